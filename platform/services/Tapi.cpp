@@ -1,0 +1,490 @@
+#include "Tapi.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "CodePage.h"
+#include "Dialogs.h"
+
+using TDBusInterfaces = QMap<QString, QVariantMap>;
+using TDBusManagedObjects = QMap<QDBusObjectPath, TDBusInterfaces>;
+Q_DECLARE_METATYPE(TDBusInterfaces)
+Q_DECLARE_METATYPE(TDBusManagedObjects)
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.ModemManager1");
+const QString kRootPath = QStringLiteral("/org/freedesktop/ModemManager1");
+const QString kModemInterface = QStringLiteral("org.freedesktop.ModemManager1.Modem");
+const QString kVoiceInterface = QStringLiteral("org.freedesktop.ModemManager1.Modem.Voice");
+const QString kCallInterface = QStringLiteral("org.freedesktop.ModemManager1.Call");
+const QString kDefaultSystemBus = QStringLiteral("unix:path=/run/dbus/system_bus_socket");
+
+// Queries while the line opens, and clean-ups, wait briefly; requests about a call a bit longer.
+constexpr int kQueryTimeoutMs = 1500;
+constexpr int kCallTimeoutMs = 5000;
+
+constexpr LONG LINEERR_INVALCALLSTATE = kLineError(0x8000001C);
+
+// ModemManager's call states and reasons.
+enum : int { MM_CALL_DIALING = 1, MM_CALL_RINGING_OUT = 2, MM_CALL_ACTIVE = 4, MM_CALL_TERMINATED = 7 };
+enum : unsigned { MM_REASON_TERMINATED = 4, MM_REASON_REFUSED_OR_BUSY = 5 };
+
+// Receives the bus's replies and signals of one line application on the thread that opened it.
+class TTapiReceiver final : public QObject {
+  Q_OBJECT
+ public:
+  std::function<void(const QDBusMessage&)> OnStateChanged;
+ public Q_SLOTS:
+  void StateChanged(const QDBusMessage& message) {
+    if (OnStateChanged) OnStateChanged(message);
+  }
+};
+
+struct TLineApp {
+  QString ConnectionName;
+  LINECALLBACK Callback = nullptr;
+  AnsiString AppName;
+  std::vector<QString> Devices;  // object paths of the voice modems
+  std::unique_ptr<TTapiReceiver> Receiver;
+  [[nodiscard]] QDBusConnection Bus() const { return QDBusConnection(ConnectionName); }
+};
+
+struct TLine {
+  HLINEAPP App = 0;
+  DWORD Device = 0;
+  DWORD Instance = 0;
+};
+
+struct TCall {
+  HLINE Line = 0;
+  QString Path;  // empty until the modem has created the call
+  bool Terminated = false;
+  DWORD DropRequest = 0;  // a drop asked for before the modem created the call
+};
+
+struct TTapiState {
+  std::map<HLINEAPP, TLineApp> Apps;
+  std::map<HLINE, TLine> Lines;
+  std::map<HCALL, TCall> Calls;
+  DWORD NextApp = 0;
+  DWORD NextLine = 0;
+  DWORD NextCall = 0;  // handles only grow, so none is used twice
+  DWORD NextRequest = 0;
+};
+
+TTapiState& State() {
+  static TTapiState state;
+  return state;
+}
+
+void RegisterTypes() {
+  static const bool registered = [] {
+    qDBusRegisterMetaType<TDBusInterfaces>();
+    qDBusRegisterMetaType<TDBusManagedObjects>();
+    return true;
+  }();
+  (void)registered;
+}
+
+// Hands a callback to the application through its event loop; dropped when the application has
+// shut the line API down meanwhile.
+void Deliver(HLINEAPP app, DWORD instance, DWORD device, DWORD message, DWORD param1, DWORD param2, DWORD param3) {
+  const auto found = State().Apps.find(app);
+  if (found == State().Apps.end()) return;
+  QMetaObject::invokeMethod(
+      found->second.Receiver.get(),
+      [=] {
+        const auto live = State().Apps.find(app);
+        if (live != State().Apps.end() && live->second.Callback)
+          live->second.Callback(device, message, instance, param1, param2, param3);
+      },
+      Qt::QueuedConnection);
+}
+
+TLineApp* AppOfCall(const TCall& call, DWORD* instance = nullptr) {
+  const auto line = State().Lines.find(call.Line);
+  if (line == State().Lines.end()) return nullptr;
+  if (instance) *instance = line->second.Instance;
+  const auto app = State().Apps.find(line->second.App);
+  return app == State().Apps.end() ? nullptr : &app->second;
+}
+
+void DeliverForCall(HCALL handle, DWORD message, DWORD param1, DWORD param2) {
+  const auto call = State().Calls.find(handle);
+  if (call == State().Calls.end()) return;
+  DWORD instance = 0;
+  if (!AppOfCall(call->second, &instance)) return;
+  const DWORD device = message == LINE_CALLSTATE ? handle : 0;
+  Deliver(State().Lines[call->second.Line].App, instance, device, message, param1, param2, 0);
+}
+
+void Reply(HCALL handle, DWORD request, bool ok) {
+  DeliverForCall(handle, LINE_REPLY, request, static_cast<DWORD>(ok ? 0 : LINEERR_OPERATIONFAILED));
+}
+
+void CallState(HCALL handle, DWORD state, DWORD mode = 0) {
+  DeliverForCall(handle, LINE_CALLSTATE, state, mode);
+}
+
+// The call has ended: its disconnect, then idle.
+void EndCall(HCALL handle, DWORD mode, bool busy) {
+  const auto call = State().Calls.find(handle);
+  if (call == State().Calls.end() || call->second.Terminated) return;
+  call->second.Terminated = true;
+  if (busy) CallState(handle, LINECALLSTATE_BUSY);
+  CallState(handle, LINECALLSTATE_DISCONNECTED, mode);
+  CallState(handle, LINECALLSTATE_IDLE);
+}
+
+void Watch(const TLineApp& app, const QDBusPendingCall& pending, std::function<void(const QDBusMessage&)> done) {
+  auto* watcher = new QDBusPendingCallWatcher(pending, app.Receiver.get());
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, app.Receiver.get(), [watcher, done = std::move(done)] {
+    watcher->deleteLater();
+    done(watcher->reply());
+  });
+}
+
+QDBusMessage ServiceCall(const QString& path, const QString& interface, const QString& method) {
+  QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+  message.setAutoStartService(false);  // never start ModemManager for us
+  return message;
+}
+
+bool IsReply(const QDBusMessage& message) {
+  return message.type() == QDBusMessage::ReplyMessage;
+}
+
+void OnStateChanged(const QDBusMessage& message) {
+  const auto call = std::find_if(State().Calls.begin(), State().Calls.end(),
+                                 [&](const auto& entry) { return entry.second.Path == message.path(); });
+  const QList<QVariant> arguments = message.arguments();
+  if (call == State().Calls.end() || arguments.size() < 3) return;
+  const HCALL handle = call->first;
+  switch (arguments.at(1).toInt()) {
+    case MM_CALL_DIALING:
+      CallState(handle, LINECALLSTATE_DIALING);
+      break;
+    case MM_CALL_RINGING_OUT:
+      CallState(handle, LINECALLSTATE_PROCEEDING);
+      break;
+    case MM_CALL_ACTIVE:
+      CallState(handle, LINECALLSTATE_CONNECTED);
+      break;
+    case MM_CALL_TERMINATED: {
+      const unsigned reason = arguments.at(2).toUInt();
+      if (reason == MM_REASON_REFUSED_OR_BUSY)
+        EndCall(handle, LINEDISCONNECTMODE_BUSY, true);
+      else
+        EndCall(handle, reason == MM_REASON_TERMINATED ? LINEDISCONNECTMODE_NORMAL : LINEDISCONNECTMODE_UNKNOWN, false);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void StartCall(HCALL handle, DWORD request) {
+  const auto call = State().Calls.find(handle);
+  TLineApp* app = call == State().Calls.end() ? nullptr : AppOfCall(call->second);
+  if (!app) return;
+  Watch(*app,
+        app->Bus().asyncCall(ServiceCall(call->second.Path, kCallInterface, QStringLiteral("Start")), kCallTimeoutMs),
+        [handle, request](const QDBusMessage& reply) {
+          Reply(handle, request, IsReply(reply));
+          if (!IsReply(reply)) EndCall(handle, LINEDISCONNECTMODE_UNKNOWN, false);
+        });
+}
+
+void DeleteModemCall(const TLineApp& app, const QString& device, const QString& path, bool wait) {
+  QDBusMessage remove = ServiceCall(device, kVoiceInterface, QStringLiteral("DeleteCall"));
+  remove << QVariant::fromValue(QDBusObjectPath(path));
+  if (wait)
+    app.Bus().call(remove, QDBus::Block, kQueryTimeoutMs);
+  else
+    Watch(app, app.Bus().asyncCall(remove, kQueryTimeoutMs), [](const QDBusMessage&) {});
+}
+
+void OnCallCreated(HCALL handle, DWORD request, const QString& device, HLINEAPP appHandle, const QDBusMessage& reply) {
+  const auto app = State().Apps.find(appHandle);
+  if (app == State().Apps.end()) return;
+  const QString path = IsReply(reply) && !reply.arguments().isEmpty()
+                           ? reply.arguments().first().value<QDBusObjectPath>().path()
+                           : QString();
+  const auto call = State().Calls.find(handle);
+  if (call == State().Calls.end()) {  // deallocated meanwhile
+    if (!path.isEmpty()) DeleteModemCall(app->second, device, path, false);
+    return;
+  }
+  if (path.isEmpty()) {
+    Reply(handle, request, false);
+    State().Calls.erase(call);
+    return;
+  }
+  call->second.Path = path;
+  app->second.Bus().connect(kService, path, kCallInterface, QStringLiteral("StateChanged"), app->second.Receiver.get(),
+                            SLOT(StateChanged(QDBusMessage)));
+  if (call->second.DropRequest != 0) {
+    Reply(handle, request, true);
+    Reply(handle, call->second.DropRequest, true);
+    EndCall(handle, LINEDISCONNECTMODE_NORMAL, false);
+    return;
+  }
+  StartCall(handle, request);
+}
+
+// The voice modems ModemManager offers, when it runs; never starts it.
+std::vector<QString> VoiceModems(const QDBusConnection& bus) {
+  QDBusMessage hasOwner =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  hasOwner << kService;
+  const QDBusMessage owner = bus.call(hasOwner, QDBus::Block, kQueryTimeoutMs);
+  if (!IsReply(owner) || owner.arguments().isEmpty() || !owner.arguments().first().toBool()) return {};
+  const QDBusMessage reply = bus.call(
+      ServiceCall(kRootPath, QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects")),
+      QDBus::Block, kQueryTimeoutMs);
+  if (!IsReply(reply) || reply.arguments().isEmpty()) return {};
+  const auto objects = qdbus_cast<TDBusManagedObjects>(reply.arguments().first());
+  std::vector<QString> devices;
+  for (auto object = objects.cbegin(); object != objects.cend(); ++object)
+    if (object.value().contains(kVoiceInterface)) devices.push_back(object.key().path());
+  return devices;
+}
+
+QString ModemStateName(int state) {
+  static const char* const names[] = {"unknown",    "initializing",  "locked",     "disabled",
+                                      "disabling",  "enabling",      "enabled",    "searching",
+                                      "registered", "disconnecting", "connecting", "connected"};
+  if (state == -1) return QStringLiteral("failed");
+  if (state < 0 || state >= static_cast<int>(std::size(names))) return QString::number(state);
+  return QString::fromLatin1(names[state]);
+}
+
+QStringList StringListOf(const QVariant& value) {
+  if (value.canConvert<QDBusArgument>()) return qdbus_cast<QStringList>(value);
+  return value.toStringList();
+}
+
+}  // namespace
+
+std::optional<AnsiString> DialableNumber(std::string_view number) {
+  AnsiString dialable;
+  for (const char c : number) {
+    if (c == ' ' || c == '-' || c == '(' || c == ')' || c == '.' || c == '/') continue;
+    const bool digit = c >= '0' && c <= '9';
+    if (!(digit || c == '*' || c == '#' || (c == '+' && dialable.empty()))) return std::nullopt;
+    dialable += c;
+  }
+  if (dialable.empty() || dialable == "+") return std::nullopt;
+  return dialable;
+}
+
+LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE, LINECALLBACK lpfnCallback, const char* lpszAppName,
+                    DWORD* lpdwNumDevs) {
+  if (!lphLineApp || !lpdwNumDevs) return LINEERR_INVALPOINTER;
+  RegisterTypes();
+  TTapiState& state = State();
+  const HLINEAPP handle = ++state.NextApp;
+  TLineApp app;
+  app.Callback = lpfnCallback;
+  app.AppName = lpszAppName ? lpszAppName : "";
+  app.ConnectionName = QStringLiteral("vab-tapi-%1").arg(handle);
+  app.Receiver = std::make_unique<TTapiReceiver>();
+  app.Receiver->OnStateChanged = OnStateChanged;
+  QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+  if (address.isEmpty()) address = kDefaultSystemBus;
+  const QDBusConnection bus = QDBusConnection::connectToBus(address, app.ConnectionName);
+  if (bus.isConnected()) app.Devices = VoiceModems(bus);
+  *lpdwNumDevs = static_cast<DWORD>(app.Devices.size());
+  *lphLineApp = handle;
+  state.Apps.emplace(handle, std::move(app));
+  return 0;
+}
+
+LONG lineShutdown(HLINEAPP hLineApp) {
+  TTapiState& state = State();
+  const auto app = state.Apps.find(hLineApp);
+  if (app == state.Apps.end()) return LINEERR_INVALAPPHANDLE;
+  std::vector<HLINE> lines;
+  for (const auto& [handle, line] : state.Lines)
+    if (line.App == hLineApp) lines.push_back(handle);
+  for (const HLINE line : lines) lineClose(line);
+  const QString name = app->second.ConnectionName;
+  state.Apps.erase(app);  // its receiver goes, and with it every reply still outstanding
+  QDBusConnection::disconnectFromBus(name);
+  return 0;
+}
+
+LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion, DWORD dwAPIHighVersion,
+                             DWORD* lpdwAPIVersion, LINEEXTENSIONID* lpExtensionID) {
+  constexpr DWORD kLowest = 0x00010004;
+  constexpr DWORD kHighest = 0x00020000;
+  const auto app = State().Apps.find(hLineApp);
+  if (app == State().Apps.end()) return LINEERR_INVALAPPHANDLE;
+  if (dwDeviceID >= app->second.Devices.size()) return LINEERR_BADDEVICEID;
+  if (!lpdwAPIVersion || !lpExtensionID) return LINEERR_INVALPOINTER;
+  if (dwAPIHighVersion < kLowest || dwAPILowVersion > kHighest || dwAPILowVersion > dwAPIHighVersion)
+    return LINEERR_INCOMPATIBLEAPIVERSION;
+  *lpdwAPIVersion = std::min(dwAPIHighVersion, kHighest);
+  *lpExtensionID = LINEEXTENSIONID{};
+  return 0;
+}
+
+LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD, DWORD, DWORD dwCallbackInstance, DWORD, DWORD,
+              const LINECALLPARAMS*) {
+  const auto app = State().Apps.find(hLineApp);
+  if (app == State().Apps.end()) return LINEERR_INVALAPPHANDLE;
+  if (!lphLine) return LINEERR_INVALPOINTER;
+  if (app->second.Devices.empty()) return LINEERR_NODEVICE;
+  const DWORD device = dwDeviceID == LINEMAPPER ? 0 : dwDeviceID;
+  if (device >= app->second.Devices.size()) return LINEERR_BADDEVICEID;
+  const HLINE handle = ++State().NextLine;
+  State().Lines[handle] = TLine{hLineApp, device, dwCallbackInstance};
+  *lphLine = handle;
+  return 0;
+}
+
+LONG lineClose(HLINE hLine) {
+  TTapiState& state = State();
+  const auto line = state.Lines.find(hLine);
+  if (line == state.Lines.end()) return LINEERR_INVALLINEHANDLE;
+  const TLineApp& app = state.Apps.at(line->second.App);
+  const QString device = app.Devices.at(line->second.Device);
+  // Calls still on the line end with it, on the modem too.
+  for (auto call = state.Calls.begin(); call != state.Calls.end();) {
+    if (call->second.Line != hLine) {
+      ++call;
+      continue;
+    }
+    if (!call->second.Path.isEmpty()) {
+      if (!call->second.Terminated)
+        app.Bus().call(ServiceCall(call->second.Path, kCallInterface, QStringLiteral("Hangup")), QDBus::Block,
+                       kQueryTimeoutMs);
+      DeleteModemCall(app, device, call->second.Path, true);
+    }
+    call = state.Calls.erase(call);
+  }
+  state.Lines.erase(line);
+  return 0;
+}
+
+LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWORD, const LINECALLPARAMS*) {
+  TTapiState& state = State();
+  const auto line = state.Lines.find(hLine);
+  if (line == state.Lines.end()) return LINEERR_INVALLINEHANDLE;
+  if (!lphCall) return LINEERR_INVALPOINTER;
+  const std::optional<AnsiString> number = DialableNumber(lpszDestAddress ? lpszDestAddress : "");
+  if (!number) return LINEERR_INVALADDRESS;
+  const HLINEAPP appHandle = line->second.App;
+  const TLineApp& app = state.Apps.at(appHandle);
+  const QString device = app.Devices.at(line->second.Device);
+  const HCALL handle = ++state.NextCall;
+  const DWORD request = ++state.NextRequest;
+  state.Calls[handle] = TCall{hLine, {}, false, 0};
+  *lphCall = handle;
+  QDBusMessage create = ServiceCall(device, kVoiceInterface, QStringLiteral("CreateCall"));
+  create << QVariantMap{{QStringLiteral("number"), QString::fromLatin1(*number)}};
+  Watch(app, app.Bus().asyncCall(create, kCallTimeoutMs),
+        [=](const QDBusMessage& reply) { OnCallCreated(handle, request, device, appHandle, reply); });
+  return static_cast<LONG>(request);
+}
+
+LONG lineDrop(HCALL hCall, const char*, DWORD) {
+  TTapiState& state = State();
+  const auto call = state.Calls.find(hCall);
+  if (call == state.Calls.end()) return LINEERR_INVALCALLHANDLE;
+  if (call->second.Terminated || call->second.DropRequest != 0) return LINEERR_INVALCALLSTATE;
+  const DWORD request = ++state.NextRequest;
+  if (call->second.Path.isEmpty()) {
+    call->second.DropRequest = request;  // carried out once the modem has created the call
+    return static_cast<LONG>(request);
+  }
+  const TLineApp* app = AppOfCall(call->second);
+  Watch(*app,
+        app->Bus().asyncCall(ServiceCall(call->second.Path, kCallInterface, QStringLiteral("Hangup")), kCallTimeoutMs),
+        [hCall, request](const QDBusMessage& reply) { Reply(hCall, request, IsReply(reply)); });
+  return static_cast<LONG>(request);
+}
+
+LONG lineDeallocateCall(HCALL hCall) {
+  TTapiState& state = State();
+  const auto call = state.Calls.find(hCall);
+  if (call == state.Calls.end()) return LINEERR_INVALCALLHANDLE;
+  const TLineApp* app = AppOfCall(call->second);
+  if (app && !call->second.Path.isEmpty()) {
+    app->Bus().disconnect(kService, call->second.Path, kCallInterface, QStringLiteral("StateChanged"),
+                          app->Receiver.get(), SLOT(StateChanged(QDBusMessage)));
+    const QString device = app->Devices.at(state.Lines.at(call->second.Line).Device);
+    DeleteModemCall(*app, device, call->second.Path, false);
+  }
+  state.Calls.erase(call);
+  return 0;
+}
+
+LONG lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo) {
+  const auto call = State().Calls.find(hCall);
+  if (call == State().Calls.end()) return LINEERR_INVALCALLHANDLE;
+  if (!lpCallInfo) return LINEERR_INVALPOINTER;
+  const DWORD total = lpCallInfo->dwTotalSize;
+  if (total < sizeof(LINECALLINFO)) return LINEERR_STRUCTURETOOSMALL;
+  const TLineApp* app = AppOfCall(call->second);
+  const AnsiString name = app ? app->AppName : AnsiString();
+  const DWORD nameSize = name.empty() ? 0 : static_cast<DWORD>(name.size() + 1);
+  *lpCallInfo = LINECALLINFO{};
+  lpCallInfo->dwTotalSize = total;
+  lpCallInfo->dwNeededSize = static_cast<DWORD>(sizeof(LINECALLINFO)) + nameSize;
+  lpCallInfo->dwUsedSize = static_cast<DWORD>(sizeof(LINECALLINFO));
+  lpCallInfo->hLine = call->second.Line;
+  lpCallInfo->dwLineDeviceID = State().Lines.count(call->second.Line) ? State().Lines.at(call->second.Line).Device : 0;
+  lpCallInfo->dwBearerMode = LINEBEARERMODE_VOICE;
+  lpCallInfo->dwMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+  if (nameSize != 0 && lpCallInfo->dwNeededSize <= total) {
+    std::memcpy(reinterpret_cast<char*>(lpCallInfo) + sizeof(LINECALLINFO), name.c_str(), nameSize);
+    lpCallInfo->dwAppNameSize = nameSize;
+    lpCallInfo->dwAppNameOffset = static_cast<DWORD>(sizeof(LINECALLINFO));
+    lpCallInfo->dwUsedSize = lpCallInfo->dwNeededSize;
+  }
+  return 0;
+}
+
+LONG lineConfigDialog(DWORD dwDeviceID, HWND hwndOwner, const char*) {
+  // The line application opened last knows the devices.
+  const auto& apps = State().Apps;
+  if (apps.empty()) return LINEERR_NODEVICE;
+  const TLineApp& app = apps.rbegin()->second;
+  if (dwDeviceID >= app.Devices.size()) return LINEERR_BADDEVICEID;
+  QDBusMessage getAll =
+      ServiceCall(app.Devices[dwDeviceID], QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+  getAll << kModemInterface;
+  const QDBusMessage reply = app.Bus().call(getAll, QDBus::Block, kQueryTimeoutMs);
+  if (!IsReply(reply) || reply.arguments().isEmpty()) return LINEERR_OPERATIONFAILED;
+  const auto properties = qdbus_cast<QVariantMap>(reply.arguments().first());
+  const QString text =
+      QStringLiteral("Manufacturer: %1\nModel: %2\nRevision: %3\nState: %4\nOwn numbers: %5")
+          .arg(properties.value(QStringLiteral("Manufacturer")).toString(),
+               properties.value(QStringLiteral("Model")).toString(),
+               properties.value(QStringLiteral("Revision")).toString(),
+               ModemStateName(properties.value(QStringLiteral("State")).toInt()),
+               StringListOf(properties.value(QStringLiteral("OwnNumbers"))).join(QStringLiteral(", ")));
+  std::optional<AnsiString> bytes = QStringToAnsi(text);
+  if (!bytes) bytes = AnsiString(text.toLatin1().constData());
+  MessageBoxA(hwndOwner, *bytes, "Modem setup", MB_OK | MB_ICONINFORMATION);
+  return 0;
+}
+
+#include "Tapi.moc"
