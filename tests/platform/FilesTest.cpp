@@ -49,7 +49,7 @@ TEST(FilesFolder, ProgramFolderEndsWithSeparatorAndFollowsTheSeam) {
   EXPECT_EQ(running.back(), '/');
   char exe[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-  EXPECT_EQ(running + "vab_platform_runtime_tests", std::string(exe));
+  EXPECT_EQ(running + "vab_linux_core_tests", std::string(exe));
   SetProgramFolder("/tmp/elsewhere");
   EXPECT_EQ(ProgramFolder(), "/tmp/elsewhere/");
   SetProgramFolder("");
