@@ -11,8 +11,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
@@ -741,31 +743,182 @@ TEST_F(MainWindow, EndingWhileASecondaryWindowIsOpenStillSavesTheCard) {
 
 namespace {
 
-TEST_F(MainWindow, MinimisingHidesTheWindowUntilTheTrayBringsItBack) {
-  Start();
-  TPopupMenu* tray = Window->TrayMenu();
-  ASSERT_EQ(tray->Count(), 4);
-  EXPECT_EQ(tray->Items(0)->Caption(), "Open address book ");
-  EXPECT_EQ(tray->Items(2)->Caption(), "Minimize to Tray");
-  EXPECT_EQ(tray->Items(3)->Caption(), "Save and Exit");
-  // Hidden where a notification area can bring it back, minimised where there is none.
-  auto gone = [this] {
-    return QSystemTrayIcon::isSystemTrayAvailable() ? !Window->isVisible() : Window->isMinimized();
-  };
-  ChooseFromMenu([this] { PopUpTrayMenu(); },
-                 QStringLiteral("Minimize to Tray"));  // posts the system's minimise command
-  ASSERT_TRUE(QTest::qWaitFor(gone, 5000));
-  ChooseFromMenu([this] { PopUpTrayMenu(); }, QStringLiteral("Open address book "));
-  EXPECT_TRUE(Window->isVisible());
-  EXPECT_FALSE(Window->isMinimized());
+// ---- minimising on a real desktop (Xvfb and openbox), with a notification area and without ----
 
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no notification area to hide the window in";
-  Window->showMinimized();  // the title bar's minimise box
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !Window->isVisible(); }));
-  ShowApplicationWindow(true);  // what a double-click on the tray icon does
-  EXPECT_TRUE(Window->isVisible());
-  EXPECT_FALSE(Window->isMinimized());
+// Runs an X tool and returns what it printed.
+QString RunXTool(const QString& tool, const QStringList& arguments) {
+  QProcess process;
+  process.start(tool, arguments);
+  process.waitForFinished();
+  EXPECT_EQ(process.exitCode(), 0) << tool.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString();
+  return QString::fromLatin1(process.readAllStandardOutput());
 }
+
+QString XProp(const QStringList& arguments) {
+  return RunXTool(QStringLiteral("xprop"), arguments);
+}
+
+void XDoTool(const QStringList& arguments) {
+  RunXTool(QStringLiteral("xdotool"), arguments);
+}
+
+// How the window manager holds a top-level window: its ICCCM state ("Normal" or "Iconic"; none once
+// the window is withdrawn), "listed" while it is among the windows a taskbar offers, and "hidden"
+// while it is marked minimised. So "Normal listed" is on view, "Iconic listed hidden" minimised and
+// "" hidden in the tray.
+QString DesktopState(const QWidget& window) {
+  const QString id = QString::number(window.winId());
+  QStringList state;
+  const QString wmState = XProp({QStringLiteral("-id"), id, QStringLiteral("WM_STATE")});
+  if (const qsizetype at = wmState.indexOf(QLatin1String("window state: ")); at >= 0)
+    state << wmState.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+  const QString clients =
+      XProp({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}).section(QLatin1Char('#'), 1);
+  for (const QString& client : clients.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (client.trimmed().toULongLong(nullptr, 16) == window.winId()) state << QStringLiteral("listed");
+  if (XProp({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")})
+          .contains(QLatin1String("_NET_WM_STATE_HIDDEN")))
+    state << QStringLiteral("hidden");
+  return state.join(QLatin1Char(' '));
+}
+
+// Waits until the window manager holds the window in state, and checks that it stays there.
+void ExpectDesktopState(const QWidget& window, const QString& state) {
+  (void)QTest::qWaitFor([&] { return DesktopState(window) == state; }, 5000);
+  QTest::qWait(300);
+  EXPECT_EQ(DesktopState(window).toStdString(), state.toStdString());
+}
+
+// The whole screen as NAME.png in the folder VAB_SCREENSHOT names; nothing without it.
+void SaveScreen(const QString& name) {
+  const QByteArray folder = qgetenv("VAB_SCREENSHOT");
+  if (folder.isEmpty()) return;
+  QTest::qWait(300);  // painted: only a picture for a person to look at depends on it
+  QProcess::execute(QStringLiteral("import"),
+                    {QStringLiteral("-window"), QStringLiteral("root"),
+                     QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png")});
+}
+
+// Minimises the window as the window manager's minimise box does.
+void MinimiseByTheTitleBar(const QWidget& window) {
+  XDoTool({QStringLiteral("windowminimize"), QString::number(window.winId())});
+}
+
+// Points at the spot and clicks the X button there, times times.
+void XClick(QPoint at, int button, int times = 1) {
+  XDoTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+           QStringLiteral("--repeat"), QString::number(times), QStringLiteral("--delay"), QStringLiteral("80"),
+           QString::number(button)});
+}
+
+// Right-clicks the tray icon at icon and clicks the item captioned caption in the menu it opens,
+// both with the X pointer.
+void ChooseFromTrayIcon(QPoint icon, const QString& caption) {
+  bool chosen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !QTest::qWaitForWindowExposed(menu)) return;
+    poll.stop();
+    QAction* item = MenuItem(*menu, caption);
+    if (!item) {
+      ADD_FAILURE() << "the tray menu has no item " << caption.toStdString();
+      menu->close();
+      return;
+    }
+    SaveScreen(QStringLiteral("tray-menu"));
+    XClick(menu->mapToGlobal(menu->actionGeometry(item).center()), 1);
+    chosen = true;
+  });
+  poll.start(20);
+  XClick(icon, 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chosen && !QApplication::activePopupWidget(); }, 5000))
+      << "the tray menu did not open, or did not close";
+}
+
+// Run with a notification area: the window leaves the screen and the taskbar, and the tray brings it
+// back.
+TEST_F(MainWindow, MinimisingHidesTheWindowUntilTheTrayBringsItBack) {
+  ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+      << "run on a desktop with a notification area (WithTrayHost.sh)";
+  HWND trayWindow = nullptr;
+  SetShellNotifyListener([&](unsigned message, const NOTIFYICONDATAA& data) {
+    if (message == NIM_ADD) trayWindow = data.hWnd;
+  });
+  Start();
+  SetShellNotifyListener(nullptr);
+  TPopupMenu* menu = Window->TrayMenu();
+  ASSERT_EQ(menu->Count(), 4);
+  EXPECT_EQ(menu->Items(0)->Caption(), "Open address book ");
+  EXPECT_EQ(menu->Items(2)->Caption(), "Minimize to Tray");
+  EXPECT_EQ(menu->Items(3)->Caption(), "Save and Exit");
+  QSystemTrayIcon* icon = ShellNotifyIconObject(trayWindow, 0);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return icon->geometry().width() > 0; })) << "the tray icon was not embedded";
+  QTest::qWait(300);  // the embedding settles before the first click
+  const QPoint iconCentre = icon->geometry().center();
+  ExpectDesktopState(*Window, QStringLiteral("Normal listed"));
+  SaveScreen(QStringLiteral("tray-shown"));
+
+  struct Case {
+    const char* Name;
+    std::function<void()> Minimise;
+    std::function<void()> BringBack;
+  };
+  const Case cases[] = {
+      {"tray menu, then its Open", [&] { ChooseFromTrayIcon(iconCentre, QStringLiteral("Minimize to Tray")); },
+       [&] { ChooseFromTrayIcon(iconCentre, QStringLiteral("Open address book ")); }},
+      {"title bar, then a double-click on the icon", [&] { MinimiseByTheTitleBar(*Window); },
+       [&] { XClick(iconCentre, 1, 2); }},
+      {"tray menu, then a double-click on the icon",
+       [&] { ChooseFromTrayIcon(iconCentre, QStringLiteral("Minimize to Tray")); }, [&] { XClick(iconCentre, 1, 2); }},
+      {"title bar, then the tray menu's Open", [&] { MinimiseByTheTitleBar(*Window); },
+       [&] { ChooseFromTrayIcon(iconCentre, QStringLiteral("Open address book ")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Minimise();
+    ExpectDesktopState(*Window, QString());
+    EXPECT_FALSE(Window->isVisible());
+    SaveScreen(QStringLiteral("tray-hidden"));
+    c.BringBack();
+    ExpectDesktopState(*Window, QStringLiteral("Normal listed"));
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_FALSE(Window->isMinimized());
+  }
+}
+
+// Run without a notification area (as on Wayland with no StatusNotifierItem host): a hidden window
+// could not be brought back, so the window is minimised and stays on the taskbar.
+TEST_F(MainWindow, WithoutANotificationAreaMinimisingLeavesTheWindowReachable) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "run on a desktop without a notification area";
+  Start();
+  ExpectDesktopState(*Window, QStringLiteral("Normal listed"));
+  struct Case {
+    const char* Name;
+    std::function<void()> Minimise;
+  };
+  const Case cases[] = {
+      {"title bar", [&] { MinimiseByTheTitleBar(*Window); }},
+      {"Minimize to Tray", [&] { ChooseFromMenu([this] { PopUpTrayMenu(); }, QStringLiteral("Minimize to Tray")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Minimise();
+    ExpectDesktopState(*Window, QStringLiteral("Iconic listed hidden"));
+    EXPECT_TRUE(Window->isMinimized());
+    SaveScreen(QStringLiteral("no-tray-minimised"));
+    // As a taskbar or the window list does.
+    XDoTool({QStringLiteral("windowactivate"), QString::number(Window->winId())});
+    ExpectDesktopState(*Window, QStringLiteral("Normal listed"));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    EXPECT_FALSE(Window->isMinimized());
+  }
+}
+
+}  // namespace
+
+namespace {
 
 // Values longer than their edits are seen from their first character, however the card came on
 // view; the caret waits at the start.

@@ -1,4 +1,5 @@
-// main of the window test programs: an application with the offscreen platform.
+// main of the window test programs: an application with the offscreen platform, unless the command
+// line names another (-platform xcb, as the runs on Xvfb do).
 #include <gtest/gtest.h>
 
 #include <QApplication>
