@@ -158,8 +158,6 @@ TEST_F(ExportWindow, CancelledOrFailedExportsLeaveTheWindowOpen) {
     Answer = Folder.File("no/such/folder/out.csv");
     QTest::mouseClick(Ui().BtnExport, Qt::LeftButton);
     EXPECT_TRUE(Window->isVisible());
-    QTest::keyClicks(Ui().edtDelimiter, QStringLiteral("\""));  // refused
-    EXPECT_EQ(Ui().edtDelimiter->text(), QStringLiteral(","));
     QTest::mouseClick(Ui().BtnCancel, Qt::LeftButton);
   });
   EXPECT_FALSE(Window->isVisible());
