@@ -184,7 +184,10 @@ void ProduceExport(const TStringList& cards, const ExportChoice& choice, Write w
 
 char ExportDelimiter(std::string_view editText) {
   if (editText.empty()) return ' ';
-  if (editText.front() == '"') throw EConvertError("A double quote cannot be the delimiter.");
+  if (editText.front() == '"')
+    throw EConvertError(
+        "A double quote cannot be the delimiter: the export puts values that hold the delimiter in double quotes. "
+        "Choose another delimiter.");
   return editText.front();
 }
 

@@ -55,24 +55,51 @@ AnsiString EncodeUrl(std::string_view url) {
   return PercentEncode(url, kUrlKept);
 }
 
+namespace {
+
+bool IsSchemeCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The address without the "mailto:" it may begin with.
+std::string_view MailAddress(std::string_view address) {
+  constexpr std::string_view kMailto = "mailto:";
+  return StartsCaseless(address, kMailto) ? address.substr(kMailto.size()) : address;
+}
+
+}  // namespace
+
+bool HasUriScheme(std::string_view value) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const std::string_view scheme = value.substr(0, colon);
+  const char first = scheme.front();
+  if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) return false;
+  if (!std::all_of(scheme.begin(), scheme.end(), IsSchemeCharacter)) return false;
+  const AnsiString name = LowerCase(scheme);
+  if (name == "javascript" || name == "vbscript" || name == "data") return false;
+  // Digits up to the end of the host part make a port.
+  const std::string_view rest = value.substr(colon + 1);
+  const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+  return digits == 0 || (digits < rest.size() && std::string_view("/?#").find(rest[digits]) == std::string_view::npos);
+}
+
 AnsiString MailtoUrl(std::string_view address) {
-  return "mailto:" + PercentEncode(address, kMailtoKept);
+  const std::string_view bare = MailAddress(address);
+  if (bare.size() == address.size() && HasUriScheme(address)) return AnsiString(address);
+  return "mailto:" + PercentEncode(bare, kMailtoKept);
 }
 
 AnsiString MailtoUrl(const std::vector<std::string_view>& addresses) {
   AnsiString url = "mailto:";
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     if (i > 0) url += ',';
-    url += PercentEncode(addresses[i], kMailtoKept);
+    url += PercentEncode(MailAddress(addresses[i]), kMailtoKept);
   }
   return url;
 }
 
-bool HasWebScheme(std::string_view site) {
-  return StartsCaseless(site, "http://") || StartsCaseless(site, "https://");
-}
-
 AnsiString WebsiteUrl(std::string_view site) {
-  if (HasWebScheme(site)) return AnsiString(site);
+  if (HasUriScheme(site)) return AnsiString(site);
   return "http://" + AnsiString(site);
 }

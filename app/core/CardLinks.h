@@ -7,17 +7,22 @@
 
 #include "SysUtils.h"
 
-// "mailto:" and the address, percent-encoded as UTF-8 except for the unreserved characters and
-// !$'()*+,;:@, so that the field cannot add headers or attachments. A plain address is unchanged.
+// A link for the e-mail field: a value that begins with a scheme (HasUriScheme) is one already;
+// "mailto:" and the address otherwise, the address percent-encoded as UTF-8 except for the
+// unreserved characters and !$'()*+,;:@, so that the field cannot add headers or attachments. An
+// address written with "mailto:" in front is encoded so too. A plain address is unchanged.
 [[nodiscard]] AnsiString MailtoUrl(std::string_view address);
-// One request for several addresses: each encoded as above, separated by commas.
+// One request for several addresses: each without a "mailto:" of its own and encoded as above,
+// separated by commas.
 [[nodiscard]] AnsiString MailtoUrl(const std::vector<std::string_view>& addresses);
-// The site as typed when it begins with "http://" or "https://" (in any case), else with "http://"
-// in front.
+// The site as typed when it begins with a scheme (HasUriScheme), else with "http://" in front.
 [[nodiscard]] AnsiString WebsiteUrl(std::string_view site);
 
-// True when the site begins with "http://" or "https://" in any case (WebsiteUrl leaves it so).
-[[nodiscard]] bool HasWebScheme(std::string_view site);
+// True when the value begins with a URI scheme and its colon ("http:", "ftp:", "mailto:"): a
+// letter, then letters, digits, "+", "-" or ".". A host and its port ("localhost:8080") is no
+// scheme, and neither are the schemes that run a script or carry a page ("javascript:", "vbscript:",
+// "data:"), which no link takes from a card.
+[[nodiscard]] bool HasUriScheme(std::string_view value);
 
 // Percent-encodes text as UTF-8 (its bytes read in the ANSI code page): letters, digits and
 // "-._~" stay, and so do the characters of keep; "%" in keep stays only before two hex digits.

@@ -90,8 +90,8 @@ void PutRow(TPageText& page, const TPageCard& card) {
   if (card.Email.empty()) {
     PutDisplayName(page, card);
   } else {
-    page.Put("<a href=\"mailto:");
-    page.Encoded(card.Email, kMailtoKept);
+    page.Put("<a href=\"");
+    page.Encoded(MailtoUrl(card.Email), kUrlKept);
     page.Put("\">");
     PutDisplayName(page, card);
     page.Put("</a>");
@@ -115,7 +115,7 @@ void PutRow(TPageText& page, const TPageCard& card) {
   page.Put("<br>");
   if (!card.WebSite.empty()) {
     // The address the main window's website button opens.
-    const std::string_view scheme = HasWebScheme(card.WebSite) ? "" : "http://";
+    const std::string_view scheme = HasUriScheme(card.WebSite) ? "" : "http://";
     page.Put("<a href=\"");
     page.Put(scheme);
     page.Encoded(card.WebSite, kUrlKept);

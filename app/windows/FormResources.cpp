@@ -5,7 +5,9 @@
 #include <QMetaMethod>
 #include <QWidget>
 
+#include "CardBook.h"
 #include "QMWave.h"
+#include "StdCtrls.h"
 
 void LoadedControls(QWidget* form) {
   for (QWidget* control : form->findChildren<QWidget*>()) {
@@ -31,4 +33,11 @@ QIcon ProgramIcon() {
   QIcon icon;
   for (int size : {16, 32, 48, 64, 256}) icon.addFile(QStringLiteral(":/icons/velmora-%1.png").arg(size));
   return icon;
+}
+
+void KeepFieldSeparatorOut(QWidget* form) {
+  const AnsiString separator(1, kFieldSeparator);
+  const AnsiString reason = "its code separates the fields of a card";
+  for (TEdit* edit : form->findChildren<TEdit*>()) edit->SetRefusedChars(separator, reason);
+  for (TMemo* memo : form->findChildren<TMemo*>()) memo->SetRefusedChars(separator, reason);
 }

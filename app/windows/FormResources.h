@@ -1,6 +1,6 @@
 #pragma once
 // What the windows take from their resources: the last step of loading their controls, the
-// sounds and the program icon.
+// sounds and the program icon; and the rule of the edits whose text meets the card lines.
 
 class QIcon;
 class QWidget;
@@ -13,3 +13,6 @@ void LoadedControls(QWidget* form);
 void LoadWaveResource(TQMWave& wave, const char* resource);
 
 [[nodiscard]] QIcon ProgramIcon();
+
+// The form's edits and memos take no card-line separator: typed or pasted, it comes in as "?".
+void KeepFieldSeparatorOut(QWidget* form);

@@ -42,7 +42,6 @@ TFormExport::TFormExport(QWidget* parent) : TForm(parent), ui(std::make_unique<U
   LoadedControls(this);
   ui->Image1->SetStretch(true);
   ui->Image1->SetPicture(StripPicture());
-  ui->edtDelimiter->SetRefusedChars("\"");  // spreadsheets read the double quote as quoting
   connect(ui->BtnExport, &QPushButton::clicked, this, [this] { BtnExportClick(ui->BtnExport); });
   connect(ui->BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(ui->BtnCancel); });
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -18,10 +18,8 @@ TFormSearch::TFormSearch(QWidget* parent) : TForm(parent), ui(std::make_unique<U
   setFixedSize(214, 174);
   KeyPreview = true;
   LoadedControls(this);
-  for (TEdit* edit : {ui->Edit_Search1, ui->Edit_Search2}) {
-    edit->SetRefusedChars(AnsiString(1, kFieldSeparator));
-    edit->installEventFilter(this);
-  }
+  KeepFieldSeparatorOut(this);
+  for (TEdit* edit : {ui->Edit_Search1, ui->Edit_Search2}) edit->installEventFilter(this);
   auto* components = new TComponent();
   components->setParent(this);
   WaveSearch = new TQMWave(components);

@@ -100,9 +100,7 @@ TForm_Main::TForm_Main(QWidget* parent) : TForm(parent), ui(std::make_unique<Ui:
     SetFieldColour(field, kFieldColour);
     field->installEventFilter(this);
   }
-  // The separator of the card line is no character of a field.
-  for (TEdit* edit : findChildren<TEdit*>()) edit->SetRefusedChars(AnsiString(1, kFieldSeparator));
-  ui->Edit_Comments->SetRefusedChars(AnsiString(1, kFieldSeparator));
+  KeepFieldSeparatorOut(this);
   ui->Edit_Comments->setTabChangesFocus(true);
   ui->BitMap_Main->SetCenter(true);
   FPictureLoader = new TJpegLoader(this);

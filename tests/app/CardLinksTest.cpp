@@ -26,26 +26,49 @@ TEST(CardLinks, MailtoEncodesTheCodePagesLettersAsUtf8) {
   EXPECT_EQ(MailtoUrl("j\xF6rg@x.de"), "mailto:j%C3%B6rg@x.de");
 }
 
-TEST(CardLinks, WebsiteGetsHttpOnlyWithoutAScheme) {
+// A value that begins with a scheme and its colon is a link already; only a bare host gets
+// "http://" and only a bare address "mailto:". A host with a port has no scheme, and a script is
+// never a link.
+TEST(CardLinks, OnlyAValueWithoutASchemeGetsOne) {
   const struct {
+    const char* value;
     const char* site;
-    const char* url;
+    const char* mail;
   } cases[] = {
-      {"www.example.org", "http://www.example.org"},
-      {"http://x.org", "http://x.org"},
-      {"HtTp://x.org", "HtTp://x.org"},
-      {"https://x.org/a?b", "https://x.org/a?b"},
-      {"HTTPS://x.org", "HTTPS://x.org"},
-      {"http:/x.org", "http://http:/x.org"},
-      {"ftp://x.org", "http://ftp://x.org"},
+      {"www.example.org", "http://www.example.org", "mailto:www.example.org"},
+      {"a@example.org", "http://a@example.org", "mailto:a@example.org"},
+      {"http://x.org", "http://x.org", "http://x.org"},
+      {"HtTp://x.org", "HtTp://x.org", "HtTp://x.org"},
+      {"https://x.org/a?b", "https://x.org/a?b", "https://x.org/a?b"},
+      {"https:", "https:", "https:"},
+      {"http:/x.org", "http:/x.org", "http:/x.org"},
+      {"ftp://x.org/f", "ftp://x.org/f", "ftp://x.org/f"},
+      {"svn+ssh://x.org/r", "svn+ssh://x.org/r", "svn+ssh://x.org/r"},
+      {"tel:+44-20-7946-0000", "tel:+44-20-7946-0000", "tel:+44-20-7946-0000"},
+      {"mailto:a@example.org", "mailto:a@example.org", "mailto:a@example.org"},
+      {"MailTo:a@example.org", "MailTo:a@example.org", "mailto:a@example.org"},
+      {"mailto:a@x.org?attach=/etc/passwd", "mailto:a@x.org?attach=/etc/passwd",
+       "mailto:a@x.org%3Fattach%3D%2Fetc%2Fpasswd"},
+      {"localhost:8080", "http://localhost:8080", "mailto:localhost:8080"},
+      {"x.org:8080/a", "http://x.org:8080/a", "mailto:x.org:8080%2Fa"},
+      {"1x:y", "http://1x:y", "mailto:1x:y"},
+      {":x", "http://:x", "mailto::x"},
+      {"javascript:alert(1)", "http://javascript:alert(1)", "mailto:javascript:alert(1)"},
+      {"JavaScript:alert(1)", "http://JavaScript:alert(1)", "mailto:JavaScript:alert(1)"},
+      {"vbscript:x", "http://vbscript:x", "mailto:vbscript:x"},
+      {"data:text/html,x", "http://data:text/html,x", "mailto:data:text%2Fhtml,x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(WebsiteUrl(c.site), c.url) << c.site;
+  for (const auto& c : cases) {
+    EXPECT_EQ(WebsiteUrl(c.value), c.site) << c.value;
+    EXPECT_EQ(MailtoUrl(c.value), c.mail) << c.value;
+  }
 }
 
 TEST(CardLinks, SeveralAddressesMakeOneRequest) {
   EXPECT_EQ(MailtoUrl(std::vector<std::string_view>{"a@x.org", "b c@y.org?cc=z"}),
             "mailto:a@x.org,b%20c@y.org%3Fcc%3Dz");
   EXPECT_EQ(MailtoUrl(std::vector<std::string_view>{"a@x.org"}), MailtoUrl("a@x.org"));
+  EXPECT_EQ(MailtoUrl(std::vector<std::string_view>{"MAILTO:a@x.org", "b@y.org"}), "mailto:a@x.org,b@y.org");
 }
 
 TEST(CardLinks, EncodeUrlKeepsTheAddressStructure) {

@@ -269,6 +269,8 @@ TEST_F(ShellCommands, MailAndWebOpenTheirAddressesAndNothingWhenBlank) {
        "mailto:bob@x.org"},
       {[](Ui::TForm_Main& u) { return u.SButtonEmail; }, [](Ui::TForm_Main& u) { return u.Edit_Email; },
        "bob@x.org?attach=/etc/passwd", "mailto:bob@x.org%3Fattach%3D%2Fetc%2Fpasswd"},
+      {[](Ui::TForm_Main& u) { return u.SButtonEmail; }, [](Ui::TForm_Main& u) { return u.Edit_Email; },
+       "mailto:a@example.org", "mailto:a@example.org"},
       {[](Ui::TForm_Main& u) { return u.SButtonEmail; }, [](Ui::TForm_Main& u) { return u.Edit_Email; }, "   ",
        nullptr},
       {[](Ui::TForm_Main& u) { return u.VxSpeedButton2; }, [](Ui::TForm_Main& u) { return u.Edit_WebSite; },
@@ -277,6 +279,8 @@ TEST_F(ShellCommands, MailAndWebOpenTheirAddressesAndNothingWhenBlank) {
        "HTTPS://example.org/a", "HTTPS://example.org/a"},
       {[](Ui::TForm_Main& u) { return u.VxSpeedButton2; }, [](Ui::TForm_Main& u) { return u.Edit_WebSite; },
        "hTTp://example.org", "hTTp://example.org"},
+      {[](Ui::TForm_Main& u) { return u.VxSpeedButton2; }, [](Ui::TForm_Main& u) { return u.Edit_WebSite; },
+       "ftp://x.org/f", "ftp://x.org/f"},
       {[](Ui::TForm_Main& u) { return u.VxSpeedButton2; }, [](Ui::TForm_Main& u) { return u.Edit_WebSite; }, "",
        nullptr},
   };

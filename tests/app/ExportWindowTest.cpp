@@ -158,8 +158,6 @@ TEST_F(ExportWindow, CancelledOrFailedExportsLeaveTheWindowOpen) {
     Answer = Folder.File("no/such/folder/out.csv");
     QTest::mouseClick(Ui().BtnExport, Qt::LeftButton);
     EXPECT_TRUE(Window->isVisible());
-    QTest::keyClicks(Ui().edtDelimiter, QStringLiteral("\""));  // refused
-    EXPECT_EQ(Ui().edtDelimiter->text(), QStringLiteral(","));
     QTest::mouseClick(Ui().BtnCancel, Qt::LeftButton);
   });
   EXPECT_FALSE(Window->isVisible());
@@ -214,6 +212,29 @@ TEST_F(ExportWindow, RefusesTheBookAndItsBackupAsDestination) {
   EXPECT_EQ(Boxes.Shown, std::vector<AnsiString>{"           Export Successful         "});
   EXPECT_TRUE(std::filesystem::is_symlink(Folder.Path / "mine.csv"));
   EXPECT_EQ(ReadBytes(Folder.Path / "synced" / "out.csv").substr(0, 8), "Name,Cit");
+}
+
+// A double quote typed or pasted as the delimiter is refused when Export is pressed, with the reason,
+// before a file is chosen; the window stays open for another delimiter.
+TEST_F(ExportWindow, ADoubleQuoteAsTheDelimiterIsRefusedWithItsReason) {
+  const std::string file = Folder.File("quoted.csv");
+  Answer = file;
+  Drive([&] {
+    Ui().edtDelimiter->selectAll();
+    QTest::keyClicks(Ui().edtDelimiter, QStringLiteral("\""));
+    EXPECT_EQ(Ui().edtDelimiter->text(), QStringLiteral("\""));
+    QTest::mouseClick(Ui().BtnExport, Qt::LeftButton);
+    EXPECT_TRUE(Window->isVisible());
+    Ui().edtDelimiter->selectAll();
+    QTest::keyClicks(Ui().edtDelimiter, QStringLiteral(";"));
+    QTest::mouseClick(Ui().BtnExport, Qt::LeftButton);
+  });
+  EXPECT_EQ(Boxes.Shown, (std::vector<AnsiString>{
+                             "A double quote cannot be the delimiter: the export puts values that hold the delimiter "
+                             "in double quotes. Choose another delimiter.",
+                             "           Export Successful         "}));
+  EXPECT_EQ(Requests.size(), 1U);  // no file was asked for with the double quote
+  EXPECT_EQ(ReadBytes(file).substr(0, 13), "Name;Address;");
 }
 
 TEST_F(ExportWindow, TheDelimiterOpensWithTheCaretBeforeIt) {

@@ -428,7 +428,7 @@ TEST_F(MainWindow, AFailedSaveAtExitCanBeRetriedOrEnded) {
   }
 }
 
-TEST_F(MainWindow, TypedTextTheBookCannotHoldShowsAsQuestionMarksOrIsRefused) {
+TEST_F(MainWindow, TypedTextTheBookCannotHoldShowsAsQuestionMarks) {
   Start();
   // Characters typed one by one: Omega is not in the code page, y with diaeresis is the separator.
   Ui().Edit_SurName->setFocus();
@@ -436,7 +436,7 @@ TEST_F(MainWindow, TypedTextTheBookCannotHoldShowsAsQuestionMarksOrIsRefused) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(Ui().Edit_SurName, &press);
   }
-  EXPECT_EQ(Surname(), QString::fromUtf16(u"M\u00FCller ? !"));
+  EXPECT_EQ(Surname(), QString::fromUtf16(u"M\u00FCller ? ?!"));
   Ui().Edit_Comments->setFocus();
   QKeyEvent omega(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0x03A9)));
   QApplication::sendEvent(Ui().Edit_Comments, &omega);
@@ -703,7 +703,7 @@ TEST_F(MainWindow, ActivationShowsTheCardOnceSoOtherWindowsKeepTheEdits) {
   EXPECT_EQ(Ui().Edit_City->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
 }
 
-TEST_F(MainWindow, TabMovesOnWithoutMarkingAndTheNotesKeepOutWhatTheBookCannotHold) {
+TEST_F(MainWindow, TabMovesOnWithoutMarkingAndTheNotesShowWhatTheBookCannotHoldAsQuestionMarks) {
   WriteBook({Card("A")});
   Start();
   Ui().Edit_SurName->setFocus();
@@ -717,12 +717,12 @@ TEST_F(MainWindow, TabMovesOnWithoutMarkingAndTheNotesKeepOutWhatTheBookCannotHo
 
   Type(Ui().Edit_Comments, QStringLiteral("keep me"));
   Ui().Edit_Comments->insertPlainText(QString(QChar(0x00FF)));  // as a paste or a drop inserts it
-  EXPECT_EQ(Ui().Edit_Comments->toPlainText(), QStringLiteral("keep me"));
+  EXPECT_EQ(Ui().Edit_Comments->toPlainText(), QStringLiteral("keep me?"));
   Ui().Edit_Comments->insertPlainText(QString(QChar(0x03A9)));
-  EXPECT_EQ(Ui().Edit_Comments->toPlainText(), QStringLiteral("keep me?"));
+  EXPECT_EQ(Ui().Edit_Comments->toPlainText(), QStringLiteral("keep me??"));
   UserClick(Ui().Button_Next);  // the only card: stored, and shown again
-  EXPECT_EQ(ReadCardView(Window->Cards[0]).Notes, "keep me?");
-  EXPECT_EQ(Ui().Edit_Comments->toPlainText(), QStringLiteral("keep me?"));
+  EXPECT_EQ(ReadCardView(Window->Cards[0]).Notes, "keep me??");
+  EXPECT_EQ(Ui().Edit_Comments->toPlainText(), QStringLiteral("keep me??"));
 }
 
 TEST_F(MainWindow, EndingWhileASecondaryWindowIsOpenStillSavesTheCard) {

@@ -96,17 +96,18 @@ TEST_F(TextInput, UnderAWesternCodePageLostCharactersShowAsQuestionMarksAndTheCa
   EXPECT_TRUE(Window->Modified);
   EXPECT_EQ(Ui().Edit_City->text(), QStringLiteral("?"));
 
-  // A new card with an all-Greek surname is stored, the notes pasted with what they held.
+  // A new card with an all-Greek surname is stored, the notes pasted with what they held. The
+  // first character typed that was lost is told of, once in the run; each paste that lost some.
   UserClick(Ui().Button_New);
   Type(Ui().Edit_SurName, kOmega);
   EXPECT_EQ(Ui().Edit_SurName->text(), QStringLiteral("?????"));
-  EXPECT_TRUE(ShownBoxes(0).empty());
+  EXPECT_EQ(ShownBoxes(1).size(), 1u);
   Paste(Ui().Edit_Comments, kMixed);
   EXPECT_EQ(Ui().Edit_Comments->toPlainText(), QStringLiteral("????? Smith ? ??"));
-  EXPECT_EQ(ShownBoxes(1).size(), 1u);
+  EXPECT_EQ(ShownBoxes(2).size(), 2u);
   Paste(Ui().Edit_Name, kMixed);
   EXPECT_EQ(Ui().Edit_Name->text(), QStringLiteral("????? Smith ? ??"));
-  EXPECT_EQ(ShownBoxes(2).size(), 2u);
+  EXPECT_EQ(ShownBoxes(3).size(), 3u);
 
   CardValues stored{};
   stored[cfSurname] = "?????";
@@ -144,6 +145,69 @@ TEST_F(TextInput, UnderTheGreekCodePageGreekIsTypedPastedStoredShownAndSearched)
       });
   EXPECT_EQ(found, 1);
   EXPECT_EQ(Ui().Edit_SurName->text(), kOmega);
+}
+
+// The letter whose code is the card line's separator cannot be stored. Typed into any field of a
+// card or of the search, it becomes "?" where it was typed, as in a paste, and the user is told
+// once while the program runs, whatever is typed after.
+TEST_F(TextInput, TheLetterAtTheSeparatorsCodeTypedBecomesAQuestionMarkAndTheUserIsToldOnce) {
+  const struct {
+    unsigned codePage;
+    QString letter;
+    QString typed;
+    QString shown;
+    std::string stored;
+  } cases[] = {
+      {1251, QString::fromUtf8("\u044F"), QString::fromUtf8("\u041C\u0430\u0440\u0438\u044F\u043D\u0430"),
+       QString::fromUtf8("\u041C\u0430\u0440\u0438?\u043D\u0430"), "\xCC\xE0\xF0\xE8?\xED\xE0"},
+      {1252, QString::fromUtf8("\u00FF"), QString::fromUtf8("Le\u00FFe"), QStringLiteral("Le?e"), "Le?e"},
+      {1254, QString::fromUtf8("\u00FF"), QString::fromUtf8("\u00FFa\u011F"), QString::fromUtf8("?a\u011F"), "?a\xF0"},
+      {1250, QString::fromUtf8("\u02D9"), QString::fromUtf8("\u0141a\u02D9"), QString::fromUtf8("\u0141a?"),
+       "\xA3"
+       "a?"},
+      {1257, QString::fromUtf8("\u02D9"), QString::fromUtf8("\u0160\u02D9s"), QString::fromUtf8("\u0160?s"), "\xD0?s"},
+      {1256, QString::fromUtf8("\u06D2"), QString::fromUtf8("\u0628\u06D2"), QString::fromUtf8("\u0628?"), "\xC8?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    SetAnsiCodePage(c.codePage);
+    ASSERT_EQ(QStringToAnsi(c.letter), "\xFF");
+    testing_support::WriteBook(Folder.Path / "AddressBook.abk", {Card("Baker", "Bob")});
+    Boxes.Shown.clear();
+    Start();
+    UserClick(Ui().Button_New);
+    Type(Ui().Edit_SurName, c.typed);
+    Type(Ui().Edit_City, c.typed);
+    Type(Ui().Edit_Comments, c.typed);
+    EXPECT_EQ(Ui().Edit_SurName->text(), c.shown);
+    EXPECT_EQ(Ui().Edit_City->text(), c.shown);
+    EXPECT_EQ(Ui().Edit_Comments->toPlainText(), c.shown);
+
+    // The search finds the card by what the user typed.
+    int found = -1;
+    QString searched;
+    testing_support::DriveModal<TFormSearch>(
+        Window.get(), [this] { UserClick(Ui().Button_Search); },
+        [&](TFormSearch& search) {
+          Type(search.Controls().Edit_Search1, c.typed);
+          searched = search.Controls().Edit_Search1->text();
+          QTest::keyClick(search.Controls().Edit_Search1, Qt::Key_Return);
+          found = search.SelectedCard;
+        });
+    EXPECT_EQ(searched, c.shown);
+    EXPECT_EQ(found, 1);
+
+    const std::vector<AnsiString> boxes = ShownBoxes(1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(AnsiToQString(boxes[0]).startsWith(QStringLiteral("The address book cannot store \"") + c.letter +
+                                                   QStringLiteral("\":")))
+        << boxes[0];
+    CardValues stored{};
+    stored[cfSurname] = c.stored;
+    stored[cfCity] = c.stored;
+    stored[cfNotes] = c.stored;
+    EXPECT_EQ(Exit(), (std::vector<std::string>{BuildCardLine(CardFields("Baker", "Bob")), BuildCardLine(stored)}));
+  }
 }
 
 }  // namespace

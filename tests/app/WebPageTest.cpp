@@ -87,6 +87,20 @@ TEST(WebPage, RowsEscapeEveryValueAndEncodeEveryAddress) {
   EXPECT_EQ(PageOf(cards, folder), expected);
 }
 
+// The links of the page are those the card's mail and web buttons open.
+TEST(WebPage, LinksThatHaveASchemeKeepIt) {
+  TempProgramFolder folder;
+  const std::string page =
+      PageOf(Book({CardLine({{cfSurname, "A"}, {cfEmail, "mailto:a@example.org"}, {cfWebsite, "ftp://x.org/f \"1\""}}),
+                   CardLine({{cfSurname, "B"}, {cfWebsite, "javascript:alert(1)"}})}),
+             folder);
+  EXPECT_NE(page.find("<a href=\"mailto:a@example.org\">A </a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<a href=\"ftp://x.org/f%20%221%22\">ftp://x.org/f &quot;1&quot;</a>"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<a href=\"http://javascript:alert(1)\">http://javascript:alert(1)</a>"), std::string::npos)
+      << page;
+}
+
 TEST(WebPage, ReadCardForPageTakesTheLastPictureFieldAndTheNotesBreaks) {
   struct Case {
     std::string line;

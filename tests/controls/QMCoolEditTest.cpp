@@ -205,7 +205,8 @@ TEST_F(CoolEditTest, CharactersTheCodePageCannotHoldComeInAsQuestionMarks) {
   Paste(QStringLiteral("a") + omega);
   EXPECT_EQ(edit->text().toStdString(), "12?A?");
   QTest::qWait(20);
-  EXPECT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 2u);  // the first character typed that was lost in the run, and the paste
+  EXPECT_EQ(boxes[0].rfind("The address book cannot store a character just typed", 0), 0u) << boxes[0];
   SetMessageBoxHandler(previous);
 }
 

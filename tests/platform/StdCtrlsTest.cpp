@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QTest>
 
+#include "Application.h"
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "EditView.h"
@@ -149,6 +150,9 @@ class IncomingText : public testing::Test {
       Boxes.push_back(request.Text);
       return IDOK;
     });
+    // Each test is a run of its own: the edit stands for its main form.
+    SetApplicationMainForm(&Edit);
+    ApplicationMainFormCreated();
     Edit.resize(200, 60);
     Edit.show();
     Edit.activateWindow();
@@ -156,6 +160,7 @@ class IncomingText : public testing::Test {
     Edit.setFocus();
   }
   void TearDown() override {
+    SetApplicationMainForm(nullptr);
     SetMessageBoxHandler(std::move(Previous));
     SetAnsiCodePage(1252);
   }
@@ -191,26 +196,35 @@ TYPED_TEST(IncomingText, WhatTheWesternCodePageCannotHoldBecomesAQuestionMarkAnd
   SetAnsiCodePage(1252);
   this->Type(QString::fromUtf8("Zo\u00EB\U0001F600"));
   EXPECT_EQ(this->Text(), QString::fromUtf8("Zo\u00EB?"));
-  EXPECT_TRUE(this->ShownBoxes().empty());  // the user sees each typed "?" at once
+  // The first character typed that was lost in the run is told of, none after it.
+  std::vector<AnsiString> boxes = this->ShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            "The address book cannot store a character just typed: its code page (windows-1252) has no place for it. "
+            "It is shown as \"?\", as is every character typed that the address book cannot store.");
+  this->Type(QString::fromUtf8("\u03A9"));
+  EXPECT_EQ(this->ShownBoxes().size(), 1u);
 
   this->Paste(QStringLiteral(" ") + kMixedText);
   this->Type(QStringLiteral("."));  // the caret stays after the pasted text
-  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo\u00EB? ????? Smith ? ??."));
-  const std::vector<AnsiString> boxes = this->ShownBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("\"?\""), AnsiString::npos);
-  EXPECT_EQ(QStringToAnsi(this->Text()), "Zo\xEB? ????? Smith ? ??.");
+  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo\u00EB?? ????? Smith ? ??."));
+  boxes = this->ShownBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].find("\"?\""), AnsiString::npos);
+  EXPECT_EQ(QStringToAnsi(this->Text()), "Zo\xEB?? ????? Smith ? ??.");
 }
 
-TYPED_TEST(IncomingText, ARefusedByteTypedAloneIsRefusedAndInAPasteBecomesAQuestionMark) {
+TYPED_TEST(IncomingText, ARefusedByteTypedOrPastedBecomesAQuestionMarkAndTheFirstTypedSaysWhy) {
   SetAnsiCodePage(1252);
-  this->Edit.SetRefusedChars("\xFF");
-  this->Type(QString::fromUtf8("Zo\u00FF\u00EB"));
-  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo\u00EB"));
-  EXPECT_TRUE(this->ShownBoxes().empty());
+  this->Edit.SetRefusedChars("\xFF", "its code ends a field");
+  this->Type(QString::fromUtf8("Zo\u00FF\u00EB\u00FF"));
+  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo?\u00EB?"));
+  EXPECT_EQ(this->ShownBoxes(),
+            std::vector<AnsiString>{"The address book cannot store \"\xFF\": its code ends a field. It is shown as "
+                                    "\"?\", as is every character typed that the address book cannot store."});
   this->Paste(QString::fromUtf8(" \u00FFves"));
-  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo\u00EB ?ves"));
-  EXPECT_EQ(this->ShownBoxes().size(), 1u);
+  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo?\u00EB? ?ves"));
+  EXPECT_EQ(this->ShownBoxes().size(), 2u);
 }
 
 TYPED_TEST(IncomingText, TheGreekCodePageKeepsGreek) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Application.h"
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::string_view kLostTextNotice =
     "The pasted text held characters that the address book cannot store. Each of them is shown as \"?\".";
+constexpr std::string_view kLostTypedTextNotice =
+    "It is shown as \"?\", as is every character typed that the address book cannot store.";
 
 // Where after differs from before: the run of after that replaced the rest of before.
 struct TInsertedRun {
@@ -35,19 +38,18 @@ TInsertedRun InsertedRun(const QString& before, const QString& after) {
   return {prefix, after.size() - prefix - suffix};
 }
 
-enum class TFit { Kept, Replaced, Refused };
-
 struct TFittedText {
-  TFit Fit = TFit::Kept;
+  bool Lost = false;
   QString Text;          // with each character lost as "?"
   bool Several = false;  // more than one character came in
+  // The first character lost that the code page holds but the edit refuses; empty when none was.
+  AnsiString Refused;
 };
 
 // The rule for a run of text that came into an edit.
 TFittedText FitIncomingText(QStringView run, std::string_view refused) {
   TFittedText result;
   qsizetype characters = 0;
-  bool lost = false;
   for (qsizetype i = 0; i < run.size();) {
     const qsizetype length = run[i].isHighSurrogate() && i + 1 < run.size() ? 2 : 1;
     const QStringView character = run.mid(i, length);
@@ -56,23 +58,44 @@ TFittedText FitIncomingText(QStringView run, std::string_view refused) {
       result.Text += character;
     } else {
       result.Text += u'?';
-      lost = true;
-      if (bytes) result.Fit = TFit::Refused;  // the code page holds it: refused, not lost
+      if (bytes && !result.Lost) result.Refused = *bytes;
+      result.Lost = true;
     }
     ++characters;
     i += length;
   }
   result.Several = characters > 1;
-  if (!lost)
-    result.Fit = TFit::Kept;
-  else if (result.Several || result.Fit != TFit::Refused)
-    result.Fit = TFit::Replaced;
   return result;
 }
 
-// Tells the user once the change is over, so that the box never opens inside an edit's change.
-void TellOfLostText(QObject* edit) {
-  QTimer::singleShot(0, edit, [] { ShowMessage(kLostTextNotice); });
+// True the first time in the program's run, which lasts as long as its main form (the
+// application's, where there is none).
+bool FirstTypedLossOfRun() {
+  static constexpr char kTold[] = "vabToldOfTypedLoss";
+  QObject* run = ApplicationMainForm();
+  if (!run) run = QCoreApplication::instance();
+  if (run->property(kTold).toBool()) return false;
+  run->setProperty(kTold, true);
+  return true;
+}
+
+// Tells the user once the change is over, so that the box never opens inside an edit's change: of
+// each paste that lost characters, and of the first character typed that was lost in the run.
+void TellOfLostText(QObject* edit, const TFittedText& fitted, std::string_view refusedReason) {
+  AnsiString notice;
+  if (fitted.Several) {
+    notice = kLostTextNotice;
+  } else if (!FirstTypedLossOfRun()) {
+    return;
+  } else if (!fitted.Refused.empty()) {
+    notice = "The address book cannot store \"" + fitted.Refused + "\": " + AnsiString(refusedReason) + ". ";
+    notice += kLostTypedTextNotice;
+  } else {
+    notice = Format("The address book cannot store a character just typed: its code page (%s) has no place for it. ",
+                    AnsiCodePageCharset());
+    notice += kLostTypedTextNotice;
+  }
+  QTimer::singleShot(0, edit, [notice] { ShowMessage(notice); });
 }
 
 }  // namespace
@@ -85,15 +108,14 @@ class TEdit::TInput final : public QValidator {
   State validate(QString& input, int& position) const override {
     const TInsertedRun run = InsertedRun(Edit->FShownText, input);
     const TFittedText fitted = FitIncomingText(QStringView(input).mid(run.Start, run.Length), Edit->FRefusedChars);
-    if (fitted.Fit == TFit::Refused) return Invalid;
-    if (fitted.Fit == TFit::Replaced) {
+    if (fitted.Lost) {
       const qsizetype end = run.Start + run.Length;
       input = input.left(run.Start) + fitted.Text + input.mid(end);
       if (position >= end)
         position += static_cast<int>(fitted.Text.size() - run.Length);
       else if (position > run.Start)
         position = static_cast<int>(run.Start + fitted.Text.size());
-      if (fitted.Several && Edit->ShowsLostText()) TellOfLostText(Edit);
+      if (Edit->ShowsLostText()) TellOfLostText(Edit, fitted, Edit->FRefusedReason);
     }
     return Edit->CheckInput(input, position);
   }
@@ -112,6 +134,11 @@ void TEdit::setText(const QString& text) {
   setCursorPosition(0);
 }
 
+void TEdit::SetRefusedChars(AnsiString refused, AnsiString reason) {
+  FRefusedChars = std::move(refused);
+  FRefusedReason = std::move(reason);
+}
+
 QValidator::State TEdit::CheckInput(QString&, int&) const {
   return QValidator::Acceptable;
 }
@@ -120,11 +147,16 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::textChanged, this, [this] { TextChanged(); });
 }
 
+void TMemo::SetRefusedChars(AnsiString refused, AnsiString reason) {
+  FRefusedChars = std::move(refused);
+  FRefusedReason = std::move(reason);
+}
+
 void TMemo::TextChanged() {
   const QString text = toPlainText();
   const TInsertedRun run = InsertedRun(FShownText, text);
   const TFittedText fitted = FitIncomingText(QStringView(text).mid(run.Start, run.Length), FRefusedChars);
-  if (fitted.Fit == TFit::Kept) {
+  if (!fitted.Lost) {
     FShownText = text;
     return;
   }
@@ -133,12 +165,9 @@ void TMemo::TextChanged() {
   cursor.joinPreviousEditBlock();
   cursor.setPosition(static_cast<int>(run.Start));
   cursor.setPosition(static_cast<int>(run.Start + run.Length), QTextCursor::KeepAnchor);
-  if (fitted.Fit == TFit::Refused)
-    cursor.removeSelectedText();
-  else
-    cursor.insertText(fitted.Text);
+  cursor.insertText(fitted.Text);
   cursor.endEditBlock();
-  if (fitted.Fit == TFit::Replaced && fitted.Several) TellOfLostText(this);
+  TellOfLostText(this, fitted, FRefusedReason);
 }
 
 // The items' text lies in one buffer, each row a span of it: a long list is filled, sorted and

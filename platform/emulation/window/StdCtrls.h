@@ -4,9 +4,9 @@
 // double-click and key-press events the windows use.
 //
 // Text comes into both edits, typed or pasted, as the platform's ANSI windows take it: each
-// character the code page cannot hold becomes "?", so the user sees where text was lost. A refused
-// byte typed alone is refused; inside a longer text it becomes "?" as well. When text of more than
-// one character lost some this way, a message box says so once, after the change.
+// character the code page cannot hold, or that the edit refuses, becomes "?", so the user sees
+// where text was lost. A message box says so after the change: after each paste of more than one
+// character that lost some, and after the first character typed that was lost in the program's run.
 
 #include <QLineEdit>
 #include <QListView>
@@ -30,8 +30,8 @@ class TEdit : public QLineEdit {
   // Hides QLineEdit::setText, so that the generated window code takes this way too.
   void setText(const QString& text);
 
-  // Code-page bytes the edit does not take.
-  void SetRefusedChars(AnsiString refused) { FRefusedChars = std::move(refused); }
+  // Code-page bytes the edit does not take, and why, for the user ("its code ends a field").
+  void SetRefusedChars(AnsiString refused, AnsiString reason);
 
  protected:
   // A further rule of the edit, on a changed text that the code page holds.
@@ -44,6 +44,7 @@ class TEdit : public QLineEdit {
  private:
   class TInput;
   AnsiString FRefusedChars;
+  AnsiString FRefusedReason;
   QString FShownText;
 };
 
@@ -54,12 +55,13 @@ class TMemo : public QPlainTextEdit {
  public:
   explicit TMemo(QWidget* parent = nullptr);
 
-  void SetRefusedChars(AnsiString refused) { FRefusedChars = std::move(refused); }
+  void SetRefusedChars(AnsiString refused, AnsiString reason);
 
  private:
   void TextChanged();
 
   AnsiString FRefusedChars;
+  AnsiString FRefusedReason;
   QString FShownText;
 };
 
