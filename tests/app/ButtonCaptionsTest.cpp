@@ -144,8 +144,8 @@ TEST_F(ButtonCaptions, EveryCaptionIsDrawnAsALabelDrawsItsText) {
       ++compared;
       const double difference = DifferenceFromLabel(DrawnCaption(*button), caption, button->font());
       if (difference > 0.1)
-        differing << "\n  " << window->objectName().toStdString() << "." << button->objectName().toStdString()
-                  << " \"" << caption.toStdString() << "\": " << difference;
+        differing << "\n  " << window->objectName().toStdString() << "." << button->objectName().toStdString() << " \""
+                  << caption.toStdString() << "\": " << difference;
     }
     window->hide();
   }
