@@ -214,6 +214,7 @@ void TVxSpeedButton::Paint() {
   if (FFlat && !FMouseInside && !Designing()) drawState = psInactive;
 
   TRect r = Rect(0, 0, width(), height());
+  FPaintBuffer->SetDevicePixelRatio(devicePixelRatioF());
   FPaintBuffer->SetSize(width(), height());
   TCanvas& canvas = FPaintBuffer->Canvas();
   canvas.Font = Font();

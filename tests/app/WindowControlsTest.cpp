@@ -2,36 +2,19 @@
 // controls, and how those buttons look at rest, hot and disabled.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCursor>
 #include <QImage>
-#include <QTest>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Form_About.h"
-#include "Form_Export.h"
-#include "Form_Grid.h"
-#include "Form_Img.h"
-#include "Form_Navigate.h"
-#include "Form_Options.h"
-#include "Form_Outlook.h"
-#include "Form_Print.h"
-#include "Form_PrintDlg.h"
-#include "Form_Search.h"
 #include "Menus.h"
-#include "Sound.h"
-#include "TestSupport.h"
-#include "Unit_Main.h"
+#include "ProgramWindows.h"
 #include "VXCtrls.h"
-#include "WindowFixtures.h"
 
 namespace {
 
-using testing_support::Card;
-using testing_support::TempProgramFolder;
+using testing_support::SpeedButtons;
 
 std::string NameOf(const QObject* object) {
   return object->objectName().toStdString();
@@ -40,15 +23,6 @@ std::string NameOf(const QObject* object) {
 // The window's name and the control's.
 std::string NameOf(const QWidget* window, const QObject* control) {
   return NameOf(window) + "." + NameOf(control);
-}
-
-// The window's own speed buttons (not those of a window it owns).
-std::vector<TVxSpeedButton*> SpeedButtons(QWidget* window) {
-  std::vector<TVxSpeedButton*> buttons;
-  for (QWidget* child : window->findChildren<QWidget*>())
-    if (auto* button = dynamic_cast<TVxSpeedButton*>(child); button && button->window() == window)
-      buttons.push_back(button);
-  return buttons;
 }
 
 // The image without its outermost ring of pixels.
@@ -75,43 +49,13 @@ bool ShowsCell(const QImage& picture, const QImage& cell, QRgb transparent) {
 // The program's windows, each built as the program builds it, over a book of two cards.
 class WindowControls : public testing::Test {
  protected:
-  void SetUp() override {
-    SetSoundDevice("null");
-    testing_support::WriteBook(Folder.Path / "AddressBook.abk", {Card("Ann"), Card("Bob")});
-    Main = std::make_unique<TForm_Main>();
-    Report = new TFormPrint(Main.get());
-    Windows = {Main.get(),
-               Own(std::make_unique<TFormOptions>()),
-               Own(std::make_unique<TFormAbout>()),
-               Own(std::make_unique<TFormImg>()),
-               Own(std::make_unique<TFormGrid>()),
-               Own(std::make_unique<TFormSearch>()),
-               Own(std::make_unique<TFormNavigate>()),
-               Own(std::make_unique<TFormExport>()),
-               Own(std::make_unique<TFormOutlook>()),
-               new TFormPrintDlg(Report, Main.get())};
-  }
-  void TearDown() override {
-    Others.clear();
-    Main.reset();
-  }
-
-  QWidget* Own(std::unique_ptr<QWidget> window) {
-    Others.push_back(std::move(window));
-    return Others.back().get();
-  }
   template <class TWindow>
   TWindow* Find() const {
-    for (QWidget* window : Windows)
-      if (auto* found = dynamic_cast<TWindow*>(window)) return found;
-    return nullptr;
+    return Program.Find<TWindow>();
   }
 
-  TempProgramFolder Folder;
-  std::unique_ptr<TForm_Main> Main;
-  std::vector<std::unique_ptr<QWidget>> Others;
-  TFormPrint* Report = nullptr;
-  std::vector<QWidget*> Windows;
+  testing_support::ProgramWindows Program;
+  const std::vector<QWidget*>& Windows = Program.Windows;
 };
 
 TEST_F(WindowControls, SpeedButtonsCarryTheFiguresOfTheirLayouts) {

@@ -286,15 +286,23 @@ TEST(CaptionTest, DisabledCaptionIsDrawnTwiceOnePixelApart) {
   TBitmap enabled = Canvas(60, 30, clRed);
   enabled.Canvas().Font.Color = clBlack;
   painter.DrawCaption(enabled.Canvas(), "Exit", Rect(5, 5, 55, 25), psUp, DT_CENTER);
-  const auto ink = PixelsOf(enabled, clBlack);
-  ASSERT_FALSE(ink.empty());
-  EXPECT_EQ(ink.size() + PixelsOf(enabled, clRed).size(), 1800u);
+  const auto solid = PixelsOf(enabled, clBlack);
+  ASSERT_FALSE(solid.empty());
+  std::set<std::pair<int, int>> ink;  // every pixel the text touches, smoothed edges too
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (enabled.Canvas().Pixel(x, y) != clRed) ink.insert({x, y});
 
   TBitmap disabled = Canvas(60, 30, clRed);
   painter.DrawCaption(disabled.Canvas(), "Exit", Rect(5, 5, 55, 25), psDisabled, DT_CENTER);
-  EXPECT_EQ(PixelsOf(disabled, ColorToRGB(clBtnShadow)), ink);
-  for (const auto& [x, y] : PixelsOf(disabled, ColorToRGB(clBtnHighlight)))
-    EXPECT_TRUE(ink.count({x - 1, y - 1})) << x << "," << y;
+  // The shadow, drawn last, covers what the enabled caption covers; the highlight peeks out one
+  // pixel down and right of it.
+  for (const auto& [x, y] : solid) EXPECT_EQ(disabled.Canvas().Pixel(x, y), ColorToRGB(clBtnShadow)) << x << "," << y;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      if (disabled.Canvas().Pixel(x, y) == clRed) continue;
+      EXPECT_TRUE(ink.count({x, y}) || ink.count({x - 1, y - 1})) << x << "," << y;
+    }
   EXPECT_FALSE(PixelsOf(disabled, ColorToRGB(clBtnHighlight)).empty());
 }
 

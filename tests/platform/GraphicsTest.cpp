@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TBitmap Filled(int w, int h, TColor color) {
@@ -191,21 +193,123 @@ TEST(DrawTextTest, WordBreakWrapsToTheRectangleAndLineBreaksAlwaysCount) {
   EXPECT_EQ(lines.Height(), 2 * lineHeight);
 }
 
-TEST(DrawTextTest, DrawsInTheFontColourClippedToTheRectangle) {
+TEST(DrawTextTest, DrawsSmoothlyInTheFontColourClippedToTheRectangle) {
   TBitmap bitmap = Filled(60, 30, clWhite);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Font.Color = clRed;
   TRect r = Rect(0, 0, 10, 30);
   DrawText(canvas, "MMMMMM", r, DT_LEFT);
   bool red = false;
+  bool smoothed = false;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 60; ++x) {
       const TColor c = canvas.Pixel(x, y);
-      EXPECT_TRUE(c == clWhite || c == clRed) << x << "," << y;  // no antialiasing
-      if (c == clRed) {
-        red = true;
-        EXPECT_LT(x, 10);
-      }
+      if (c == clWhite) continue;
+      EXPECT_LT(x, 10) << y;
+      // Red, or red blended with the white beneath at the letters' edges.
+      EXPECT_TRUE(GetRValue(c) == 255 && GetGValue(c) == GetBValue(c)) << x << "," << y;
+      red = red || c == clRed;
+      smoothed = smoothed || c != clRed;
     }
   EXPECT_TRUE(red);
+  EXPECT_TRUE(smoothed);
+}
+
+// A bitmap held at a device pixel ratio: its canvas draws in the bitmap's own pixels, each covering
+// ratio device pixels, and draws text at the full resolution.
+class DevicePixelRatioTest : public testing::TestWithParam<qreal> {};
+
+INSTANTIATE_TEST_SUITE_P(Ratios, DevicePixelRatioTest, testing::Values(1.5, 2.0));
+
+TEST_P(DevicePixelRatioTest, FillsLinesAndPixelsCoverTheDevicePixelsOfEachPixel) {
+  const qreal ratio = GetParam();
+  TBitmap bitmap(10, 6);
+  bitmap.SetDevicePixelRatio(ratio);
+  EXPECT_EQ(bitmap.Width(), 10);
+  EXPECT_EQ(bitmap.Height(), 6);
+  EXPECT_EQ(bitmap.Image().size(), QSize(qRound(10 * ratio), qRound(6 * ratio)));
+  TCanvas& c = bitmap.Canvas();
+  c.Brush.Color = clWhite;
+  c.FillRect(Rect(0, 0, 10, 6));
+  c.Brush.Color = clBlue;
+  c.FillRect(Rect(2, 1, 5, 3));
+  c.Pen.Color = clRed;
+  c.MoveTo(0, 5);
+  c.LineTo(10, 5);
+  c.SetPixel(8, 1, clLime);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) {
+      TColor expected = clWhite;
+      if (x >= 2 && x < 5 && y >= 1 && y < 3) expected = clBlue;
+      if (y == 5) expected = clRed;
+      if (x == 8 && y == 1) expected = clLime;
+      EXPECT_EQ(c.Pixel(x, y), expected) << x << "," << y;
+    }
+  // The blue pixels are one solid block of the device pixels, about ratio times as large.
+  QRect blue;
+  int count = 0;
+  const QImage& image = bitmap.Image();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == qRgb(0, 0, 255)) {
+        blue |= QRect(x, y, 1, 1);
+        ++count;
+      }
+  EXPECT_EQ(count, blue.width() * blue.height());
+  EXPECT_NEAR(blue.width(), 3 * ratio, 0.5);
+  EXPECT_NEAR(blue.height(), 2 * ratio, 0.5);
+}
+
+TEST_P(DevicePixelRatioTest, TextIsDrawnAtTheFullResolutionNotBlownUp) {
+  const qreal ratio = GetParam();
+  const auto draw = [](TBitmap& bitmap) {
+    bitmap.Canvas().Brush.Color = clWhite;
+    bitmap.Canvas().FillRect(Rect(0, 0, 60, 20));
+    bitmap.Canvas().Font.Color = clBlack;
+    TRect r = Rect(2, 2, 60, 20);
+    DrawText(bitmap.Canvas(), "Grid", r, DT_LEFT);
+  };
+  TBitmap plain(60, 20);
+  draw(plain);
+  TBitmap sharp(60, 20);
+  sharp.SetDevicePixelRatio(ratio);
+  draw(sharp);
+  const QImage blownUp = plain.Image().scaled(sharp.Image().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // As tall and wide as the plain text blown up, but with its letters drawn anew: much of the ink
+  // differs from the blown-up picture.
+  QRect ink;
+  QRect blownInk;
+  double inkSum = 0;
+  double differing = 0;
+  for (int y = 0; y < blownUp.height(); ++y)
+    for (int x = 0; x < blownUp.width(); ++x) {
+      const int a = qGray(sharp.Image().pixel(x, y));
+      const int b = qGray(blownUp.pixel(x, y));
+      if (a < 128) ink |= QRect(x, y, 1, 1);
+      if (b < 128) blownInk |= QRect(x, y, 1, 1);
+      inkSum += 255 - a;
+      differing += std::abs(a - b);
+    }
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_NEAR(ink.height(), blownInk.height(), 2 * ratio);
+  EXPECT_NEAR(ink.width(), blownInk.width(), 2 * ratio);
+  EXPECT_GT(differing / inkSum, 0.25);
+}
+
+TEST_P(DevicePixelRatioTest, BitmapsOfAnotherRatioAreDrawnToScale) {
+  const qreal ratio = GetParam();
+  TBitmap glyph = Filled(4, 4, clBlue);
+  TBitmap target(10, 10);
+  target.SetDevicePixelRatio(ratio);
+  target.Canvas().Brush.Color = clWhite;
+  target.Canvas().FillRect(Rect(0, 0, 10, 10));
+  target.Canvas().Draw(3, 3, glyph);
+  EXPECT_EQ(target.Canvas().Pixel(4, 4), clBlue);
+  EXPECT_EQ(target.Canvas().Pixel(2, 4), clWhite);
+  EXPECT_EQ(target.Canvas().Pixel(8, 4), clWhite);
+
+  TBitmap same(10, 10);
+  same.SetDevicePixelRatio(ratio);
+  same.Canvas().Draw(0, 0, target);
+  EXPECT_EQ(same.Image(), target.Image());  // pixel for pixel
 }

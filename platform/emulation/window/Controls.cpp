@@ -475,7 +475,10 @@ TGraphicControl::TGraphicControl(QWidget* parent) : TControl(parent) {
 TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::PaintCanvas() {
-  if (FImage.size() != size()) FImage = QImage(size(), QImage::Format_RGB32);
+  // At the screen's device pixel ratio, so that the control is drawn at the screen's resolution.
+  const qreal ratio = devicePixelRatioF();
+  if (FImage.size() != DeviceSize(width(), height(), ratio) || !qFuzzyCompare(FImage.devicePixelRatio(), ratio))
+    FImage = MakeCanvasImage(width(), height(), ratio);
   FCanvas.Font = Font();
   FCanvas.Brush = TBrush{};
   FCanvas.Brush.Color = clBtnFace;

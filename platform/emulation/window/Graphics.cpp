@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "CodePage.h"
@@ -64,18 +65,46 @@ QRgb PixelOf(const QImage& image, int x, int y) {
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
 
+bool SameRatio(qreal a, qreal b) {
+  return qFuzzyCompare(a, b);
+}
+
+bool WholeRatio(qreal ratio) {
+  return qFuzzyCompare(ratio, std::round(ratio));
+}
+
+// The first device pixel of a picture's pixel on an image held at the ratio.
+int DeviceEdge(int logical, qreal ratio) {
+  return static_cast<int>(std::floor(logical * ratio + 0.5));
+}
+
+// The picture's pixel that a device pixel belongs to.
+int LogicalOf(int device, qreal ratio) {
+  return static_cast<int>(std::ceil((device + 0.5) / ratio)) - 1;
+}
+
+// The device pixels of the picture's pixels [left, right) x [top, bottom), within the image.
+QRect DeviceRect(const QImage& image, int left, int top, int right, int bottom) {
+  const qreal ratio = image.devicePixelRatio();
+  const int l = std::max(DeviceEdge(left, ratio), 0);
+  const int t = std::max(DeviceEdge(top, ratio), 0);
+  const int r = std::min(DeviceEdge(right, ratio), image.width());
+  const int b = std::min(DeviceEdge(bottom, ratio), image.height());
+  return {QPoint(l, t), QPoint(r - 1, b - 1)};
+}
+
+void FillPixel(QImage& image, int x, int y, QRgb color) {
+  const QRect device = DeviceRect(image, x, y, x + 1, y + 1);
+  for (int dy = device.top(); dy <= device.bottom(); ++dy)
+    for (int dx = device.left(); dx <= device.right(); ++dx) *PixelAt(image, dx, dy) = color;
+}
+
 QRgb BrushPixel(const TBrush& brush, int x, int y) {
   if (brush.Bitmap && !brush.Bitmap->Empty()) {
     const QImage& pattern = brush.Bitmap->Image();
     return PixelOf(pattern, x % pattern.width(), y % pattern.height());
   }
   return ColorToQRgb(brush.Color);
-}
-
-QFont DrawingFont(const TFont& font) {
-  QFont result = font.Handle;
-  result.setStyleStrategy(QFont::NoAntialias);
-  return result;
 }
 
 QString DrawTextString(std::string_view text, unsigned flags) {
@@ -145,21 +174,23 @@ bool IntersectRect(const TRect& a, const TRect& b) {
 
 void TCanvas::FillRect(const TRect& rect) {
   if (Brush.Style == TBrushStyle::bsClear) return;
-  const int left = std::max(rect.Left, 0);
-  const int top = std::max(rect.Top, 0);
-  const int right = std::min(rect.Right, FImage->width());
-  const int bottom = std::min(rect.Bottom, FImage->height());
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) *PixelAt(*FImage, x, y) = BrushPixel(Brush, x, y);
+  const qreal ratio = FImage->devicePixelRatio();
+  const QRect device = DeviceRect(*FImage, rect.Left, rect.Top, rect.Right, rect.Bottom);
+  for (int y = device.top(); y <= device.bottom(); ++y)
+    for (int x = device.left(); x <= device.right(); ++x)
+      *PixelAt(*FImage, x, y) = BrushPixel(Brush, LogicalOf(x, ratio), LogicalOf(y, ratio));
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
-  if (!Inside(*FImage, x, y)) return clNone;
-  return QRgbToColor(PixelOf(*FImage, x, y));
+  const qreal ratio = FImage->devicePixelRatio();
+  const int dx = DeviceEdge(x, ratio);
+  const int dy = DeviceEdge(y, ratio);
+  if (!Inside(*FImage, dx, dy)) return clNone;
+  return QRgbToColor(PixelOf(*FImage, dx, dy));
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
-  if (Inside(*FImage, x, y)) *PixelAt(*FImage, x, y) = ColorToQRgb(color);
+  FillPixel(*FImage, x, y, ColorToQRgb(color));
 }
 
 void TCanvas::LineTo(int x, int y) {
@@ -172,7 +203,7 @@ void TCanvas::LineTo(int x, int y) {
   const int sy = py < y ? 1 : -1;
   int error = dx + dy;
   while (px != x || py != y) {
-    if (Inside(*FImage, px, py)) *PixelAt(*FImage, px, py) = color;
+    FillPixel(*FImage, px, py, color);
     const int twice = 2 * error;
     if (twice >= dy) {
       error += dy;
@@ -191,8 +222,11 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     BitBlt(*this, dest.Left, dest.Top, dest.Width(), dest.Height(), source, sourceRect.Left, sourceRect.Top, CopyMode);
     return;
   }
+  const qreal ratio = source.FImage->devicePixelRatio();
+  const QRectF from(sourceRect.Left * ratio, sourceRect.Top * ratio, sourceRect.Width() * ratio,
+                    sourceRect.Height() * ratio);
   QPainter painter(FImage);
-  painter.drawImage(dest.ToQRect(), *source.FImage, sourceRect.ToQRect());
+  painter.drawImage(QRectF(dest.ToQRect()), *source.FImage, from);
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
@@ -200,35 +234,55 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
 }
 
 int TCanvas::TextWidth(std::string_view text) const {
-  return QFontMetrics(DrawingFont(Font), FImage).horizontalAdvance(AnsiToQString(text));
+  return QFontMetrics(Font.Handle, FImage).horizontalAdvance(AnsiToQString(text));
 }
 
 int TCanvas::TextHeight(std::string_view text) const {
   (void)text;  // the line height of the font, whatever the text
-  return QFontMetrics(DrawingFont(Font), FImage).height();
+  return QFontMetrics(Font.Handle, FImage).height();
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   QPainter painter(FImage);
-  painter.setFont(DrawingFont(Font));
+  painter.setFont(Font.Handle);
   painter.setPen(QColor(ColorToQRgb(Font.Color)));
   const QFontMetrics metrics(painter.font(), FImage);
   painter.drawText(x, y + metrics.ascent(), AnsiToQString(text));
 }
 
+QSize DeviceSize(int width, int height, qreal ratio) {
+  return {DeviceEdge(std::max(width, 0), ratio), DeviceEdge(std::max(height, 0), ratio)};
+}
+
+QImage MakeCanvasImage(int width, int height, qreal ratio) {
+  QImage image(DeviceSize(width, height, ratio), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
 void BitBlt(TCanvas& dest, int x, int y, int w, int h, const TCanvas& source, int sx, int sy, unsigned rop) {
   QImage& target = *dest.Image();
   const QImage& from = *source.Image();
-  for (int row = 0; row < h; ++row)
-    for (int col = 0; col < w; ++col) {
-      const int tx = x + col;
-      const int ty = y + row;
-      if (!Inside(target, tx, ty) || !Inside(from, sx + col, sy + row)) continue;
-      QRgb s = PixelOf(from, sx + col, sy + row);
+  const qreal ratio = target.devicePixelRatio();
+  // Each device pixel of the target takes the source's device pixel at the same place, so that
+  // pictures of equal ratios copy pixel for pixel and others are scaled to the nearest pixel.
+  const qreal step = from.devicePixelRatio() / ratio;
+  const int left = DeviceEdge(x, ratio);
+  const int top = DeviceEdge(y, ratio);
+  const int sourceLeft = DeviceEdge(sx, from.devicePixelRatio());
+  const int sourceTop = DeviceEdge(sy, from.devicePixelRatio());
+  const int right = DeviceEdge(x + w, ratio);
+  const int bottom = DeviceEdge(y + h, ratio);
+  for (int ty = top; ty < bottom; ++ty)
+    for (int tx = left; tx < right; ++tx) {
+      const int fx = sourceLeft + static_cast<int>(std::floor((tx - left + 0.5) * step));
+      const int fy = sourceTop + static_cast<int>(std::floor((ty - top + 0.5) * step));
+      if (!Inside(target, tx, ty) || !Inside(from, fx, fy)) continue;
+      QRgb s = PixelOf(from, fx, fy);
       if (source.Monochrome()) s = ColorToQRgb(s == kWhite ? dest.BkColor : dest.TextColor);
       QRgb* d = PixelAt(target, tx, ty);
       if (rop == ROP_DSPDxax) {
-        const QRgb p = BrushPixel(dest.Brush, tx, ty);
+        const QRgb p = BrushPixel(dest.Brush, LogicalOf(tx, ratio), LogicalOf(ty, ratio));
         *d = (*d ^ (s & (p ^ *d))) | 0xFF000000u;
       } else {
         *d = s;
@@ -258,7 +312,7 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 
 int DrawText(TCanvas& canvas, std::string_view text, TRect& rect, unsigned flags) {
   const QString string = DrawTextString(text, flags);
-  const QFont font = DrawingFont(canvas.Font);
+  const QFont& font = canvas.Font.Handle;
   const QFontMetrics metrics(font, canvas.Image());
   const int qtFlags = QtTextFlags(flags);
   if (flags & DT_CALCRECT) {
@@ -282,6 +336,9 @@ TBitmap::TBitmap() : FImage(0, 0, QImage::Format_RGB32) {}
 TBitmap::TBitmap(TBitmap&& other) noexcept
     : OnChange(std::move(other.OnChange)),
       FImage(std::move(other.FImage)),
+      FWidth(other.FWidth),
+      FHeight(other.FHeight),
+      FRatio(other.FRatio),
       FMonochrome(other.FMonochrome),
       FTransparent(other.FTransparent),
       FTransparentMode(other.FTransparentMode),
@@ -298,12 +355,22 @@ TBitmap::TBitmap(int width, int height) : TBitmap() {
 void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == FImage.width() && height == FImage.height()) return;
-  QImage resized(width, height, QImage::Format_RGB32);
+  if (width == FWidth && height == FHeight) return;
+  QImage resized = MakeCanvasImage(width, height, FRatio);
   resized.fill(kWhite);
-  for (int y = 0; y < std::min(height, FImage.height()); ++y)
-    for (int x = 0; x < std::min(width, FImage.width()); ++x) *PixelAt(resized, x, y) = PixelOf(FImage, x, y);
+  for (int y = 0; y < std::min(resized.height(), FImage.height()); ++y)
+    for (int x = 0; x < std::min(resized.width(), FImage.width()); ++x) *PixelAt(resized, x, y) = PixelOf(FImage, x, y);
   FImage = std::move(resized);
+  FWidth = width;
+  FHeight = height;
+  Changed();
+}
+
+void TBitmap::SetDevicePixelRatio(qreal ratio) {
+  if (ratio <= 0 || SameRatio(ratio, FRatio)) return;
+  FRatio = ratio;
+  FImage = MakeCanvasImage(FWidth, FHeight, ratio);
+  FImage.fill(kWhite);
   Changed();
 }
 
@@ -311,8 +378,14 @@ void TBitmap::Assign(const TBitmap* source) {
   if (source == this) return;
   if (!source) {
     FImage = QImage(0, 0, QImage::Format_RGB32);
+    FWidth = 0;
+    FHeight = 0;
+    FRatio = 1;
   } else {
     FImage = source->FImage;
+    FWidth = source->FWidth;
+    FHeight = source->FHeight;
+    FRatio = source->FRatio;
     FTransparent = source->FTransparent;
     FMonochrome = source->FMonochrome;
     FTransparentMode = source->FTransparentMode;
@@ -323,6 +396,10 @@ void TBitmap::Assign(const TBitmap* source) {
 
 void TBitmap::LoadFromImage(const QImage& image) {
   FImage = image.convertToFormat(QImage::Format_RGB32);
+  FImage.setDevicePixelRatio(1);
+  FRatio = 1;
+  FWidth = FImage.width();
+  FHeight = FImage.height();
   FMonochrome = false;
   Changed();
 }
@@ -364,12 +441,26 @@ void TBitmap::SetMonochrome(bool value) {
 void TBitmap::DrawOn(TCanvas& canvas, int x, int y) const {
   const QRgb transparent = ColorToQRgb(TransparentColor() & 0xFFFFFF);
   QImage& target = *canvas.Image();
-  for (int row = 0; row < Height(); ++row)
-    for (int col = 0; col < Width(); ++col) {
-      if (!Inside(target, x + col, y + row)) continue;
+  const qreal ratio = FRatio;
+  if (!SameRatio(ratio, target.devicePixelRatio())) {
+    QImage picture = FImage.convertToFormat(QImage::Format_ARGB32);
+    if (FTransparent)
+      for (int row = 0; row < picture.height(); ++row)
+        for (int col = 0; col < picture.width(); ++col)
+          if (PixelOf(picture, col, row) == transparent) *PixelAt(picture, col, row) = 0;
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !WholeRatio(target.devicePixelRatio() / ratio));
+    painter.drawImage(QRect(x, y, FWidth, FHeight), picture);
+    return;
+  }
+  const int left = DeviceEdge(x, ratio);
+  const int top = DeviceEdge(y, ratio);
+  for (int row = 0; row < FImage.height(); ++row)
+    for (int col = 0; col < FImage.width(); ++col) {
+      if (!Inside(target, left + col, top + row)) continue;
       const QRgb pixel = PixelOf(FImage, col, row);
       if (FTransparent && pixel == transparent) continue;
-      *PixelAt(target, x + col, y + row) = pixel;
+      *PixelAt(target, left + col, top + row) = pixel;
     }
 }
 
@@ -442,6 +533,16 @@ void TImageList::Draw(TCanvas& canvas, int x, int y, int index, unsigned style) 
   CheckIndex(index);
   const QImage& cell = FImages[static_cast<std::size_t>(index)];
   QImage& target = *canvas.Image();
+  if (const qreal ratio = target.devicePixelRatio(); !SameRatio(ratio, 1)) {
+    QImage picture = cell;
+    if (style & ILD_MASK)
+      for (int row = 0; row < FHeight; ++row)
+        for (int col = 0; col < FWidth; ++col) *PixelAt(picture, col, row) &= kBlack;
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !WholeRatio(ratio));
+    painter.drawImage(QRect(x, y, FWidth, FHeight), picture);
+    return;
+  }
   for (int row = 0; row < FHeight; ++row)
     for (int col = 0; col < FWidth; ++col) {
       const QRgb pixel = PixelOf(cell, col, row);

@@ -134,7 +134,9 @@ enum : unsigned {
 class TGraphic;
 
 // A canvas over an off-screen image. A monochrome source is expanded with TextColor for its black
-// pixels and BkColor for its white ones, as the platform's blits do.
+// pixels and BkColor for its white ones, as the platform's blits do. On an image with a device pixel
+// ratio (QImage::setDevicePixelRatio) coordinates are pixels of the picture, each covering ratio
+// device pixels; text is drawn at the full resolution, and pictures of another ratio are scaled.
 class TCanvas final {
  public:
   explicit TCanvas(QImage* image, const bool* monochrome = nullptr) : FImage(image), FMonochrome(monochrome) {}
@@ -168,6 +170,11 @@ class TCanvas final {
   const bool* FMonochrome;
   TPoint FPenPos;
 };
+
+// The device pixels that width x height pixels cover at the ratio.
+[[nodiscard]] QSize DeviceSize(int width, int height, qreal ratio);
+// An RGB image of width x height pixels, each covering ratio device pixels.
+[[nodiscard]] QImage MakeCanvasImage(int width, int height, qreal ratio);
 
 // Copies w x h pixels from the source at (sx, sy) to (x, y) with the raster operation.
 void BitBlt(TCanvas& dest, int x, int y, int w, int h, const TCanvas& source, int sx, int sy, unsigned rop);
@@ -218,10 +225,14 @@ class TBitmap final : public TGraphic {
   TBitmap(TBitmap&& other) noexcept;
   TBitmap& operator=(TBitmap&&) = delete;
 
-  [[nodiscard]] int Width() const override { return FImage.width(); }
-  [[nodiscard]] int Height() const override { return FImage.height(); }
+  [[nodiscard]] int Width() const override { return FWidth; }
+  [[nodiscard]] int Height() const override { return FHeight; }
   // Resizes; the new picture is filled white.
   void SetSize(int width, int height);
+  // Holds ratio device pixels for each pixel, so that the canvas draws at a screen's resolution;
+  // the size stays. A new ratio fills the picture white.
+  void SetDevicePixelRatio(qreal ratio);
+  [[nodiscard]] qreal DevicePixelRatio() const { return FRatio; }
   [[nodiscard]] TCanvas& Canvas() { return FCanvas; }
   [[nodiscard]] const TCanvas& Canvas() const { return FCanvas; }
   // Copies picture, transparency and monochrome flag of the source; nullptr empties the bitmap.
@@ -247,6 +258,9 @@ class TBitmap final : public TGraphic {
 
  private:
   QImage FImage;
+  int FWidth = 0;
+  int FHeight = 0;
+  qreal FRatio = 1;
   bool FMonochrome = false;
   TCanvas FCanvas{&FImage, &FMonochrome};
   bool FTransparent = false;
