@@ -24,10 +24,16 @@ void RefuseBookFiles(const AnsiString& file, const AnsiString& bookFile, const A
 void WriteBackupFile(const TStringList& cards, const AnsiString& file, const AnsiString& bookFile,
                      const AnsiString& backupFile);
 
-// A backup file as read for a restore: its lines after the first, and whether the first was the
-// book header. Raises EFOpenError or EReadError when the file cannot be read.
+// A backup file as read for a restore: its lines after the first, whether the first was the book
+// header, and whether the file is cut short: a NUL ends its text early (as in the book, nothing after
+// it is read), its last line has no line end, or its last card has fewer fields than a card line. Raises EFOpenError or
+// EReadError when the file cannot be read.
 struct TBackupContents {
   TStringList Cards;
   bool IsBook = false;
+  bool CutShort = false;
 };
 [[nodiscard]] TBackupContents ReadBackupFile(const AnsiString& file);
+
+// The question to ask before contents read from file replace the book, or empty for a whole backup.
+[[nodiscard]] AnsiString RestoreQuestion(const TBackupContents& contents, const AnsiString& file);

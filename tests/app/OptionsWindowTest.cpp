@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,7 +14,9 @@
 #include <functional>
 #include <thread>
 
+#include "Application.h"
 #include "CardBook.h"
+#include "CodePage.h"
 #include "ContactsServer.h"
 #include "Dialogs.h"
 #include "Form_Export.h"
@@ -256,6 +259,47 @@ TEST_F(OptionsWindow, RestoreReplacesTheBookInMemoryAndAsksBeforeTakingANonBook)
   Tools([&](TFormOptions& w) { ChooseFromMenu(w.Controls().VxBtnBackup, w.pmBackup->Items(1)->Action()); });
   EXPECT_EQ(Shown.size(), 1u);
   EXPECT_EQ(Lines(Window->Cards), (std::vector<std::string>{"Doe;555", "Roe;556"}));
+}
+
+// A file that is not a whole backup (not one at all, or cut short) is restored only when the user
+// says Yes in the real box; Return and Esc keep the book.
+TEST_F(OptionsWindow, RestoreOfANonBackupKeepsTheBookOnReturnAndEsc) {
+  Start();
+  InstallWidgetMessageBoxes();
+  SetOpenDialogHandler([this](const OpenDialogRequest&) { return NextFile; });
+  const std::vector<std::string> book = Lines(Window->Cards);
+  testing_support::WriteJpeg(Folder.Path / "photo.bkp", 8, 8, qRgb(200, 10, 10));
+  WriteBytes(Folder.Path / "empty.bkp", "");
+  WriteBytes(Folder.Path / "no line end.bkp", "ABK10\r\n" + Card("Zed") + "\r\n" + Card("Yu"));
+  WriteBytes(Folder.Path / "short card.bkp", "ABK10\r\n" + Card("Zed") + "\r\nYu\xFFKa\xFF\r\n");
+  // Restores file and answers the box the restore shows by pressing key where the focus is; the
+  // text of the box, or "" when none showed.
+  const auto restore = [&](const char* file, const std::function<void(QMessageBox&)>& answer) {
+    NextFile = Folder.File(file);
+    AnsiString shown;
+    const auto watch = testing_support::OnMessageBox([&](QMessageBox& box) {
+      shown = QStringToAnsi(box.text()).value_or("?");
+      EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No)) << file;
+      answer(box);
+    });
+    Tools([&](TFormOptions& w) { ChooseFromMenu(w.Controls().VxBtnBackup, w.pmBackup->Items(1)->Action()); });
+    return shown;
+  };
+  const auto press = [](Qt::Key key) {
+    return [key](QMessageBox& box) { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, key); };
+  };
+  for (const char* file : {"photo.bkp", "empty.bkp", "no line end.bkp", "short card.bkp"}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+      const AnsiString shown = restore(file, press(key));
+      EXPECT_NE(shown.find(Format("\"%s\" is not an address book backup: ", file)), AnsiString::npos) << shown;
+      EXPECT_NE(shown.find("Restore it all the same?"), AnsiString::npos) << shown;
+      EXPECT_EQ(Lines(Window->Cards), book) << file << " " << key;
+    }
+  }
+  EXPECT_NE(restore("short card.bkp", press(Qt::Key_Return)).find("its last card is cut short, so the file is damaged"),
+            AnsiString::npos);
+  restore("short card.bkp", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
+  EXPECT_EQ(Lines(Window->Cards), (std::vector<std::string>{Card("Zed"), "Yu\xFFKa\xFF"}));
 }
 
 TEST_F(OptionsWindow, ListViewExportAndWebPageLaunchers) {
