@@ -14,9 +14,10 @@ void SortCards(TStringList& cards);
 
 // Raises Exception with the text for the user when file is the book file or its automatic backup,
 // which the next exit overwrites: the same name in any case, through ".." or a link, or a hard link
-// to either. use names what file was to be made ("backup", "export").
+// to either. use names what file was to be made ("backup", "export"); the text asks for another name,
+// or says that it is not written where the program names the file itself (userNamed false).
 void RefuseBookFiles(const AnsiString& file, const AnsiString& bookFile, const AnsiString& backupFile,
-                     std::string_view use);
+                     std::string_view use, bool userNamed = true);
 
 // Writes the header and the cards to file, each line ended by CR LF, through a temporary file that
 // replaces file only when complete, so a failure keeps the earlier file. Refuses the book file and

@@ -192,11 +192,20 @@ void TFormOptions::Import1Click(QObject*) {
 }
 
 void TFormOptions::Toprinter1Click(QObject*) {
-  if (Form_Main) MakeWebPage(Form_Main->Cards, false, this);
+  MakePage(false);
 }
 
 void TFormOptions::Sendtoprinter1Click(QObject*) {
-  if (Form_Main) MakeWebPage(Form_Main->Cards, true, this);
+  MakePage(true);
+}
+
+void TFormOptions::MakePage(bool print) {
+  if (!Form_Main) return;
+  // A book named as the page would be overwritten by it.
+  CallHandlingExceptions([&] {
+    RefuseBookFiles(WebPageFile(print), Form_Main->BookFile, Form_Main->BackupFile, "web page", false);
+    MakeWebPage(Form_Main->Cards, print, this);
+  });
 }
 
 void TFormOptions::SButtonVisitClick(QObject*) {

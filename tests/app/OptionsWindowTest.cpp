@@ -19,6 +19,7 @@
 #include "CodePage.h"
 #include "ContactsServer.h"
 #include "Dialogs.h"
+#include "FakeOpener.h"
 #include "Form_Export.h"
 #include "Form_Grid.h"
 #include "Form_Options.h"
@@ -323,6 +324,52 @@ TEST_F(OptionsWindow, ListViewExportAndWebPageLaunchers) {
     SetShellVerbHandler("print", {});
   });
   EXPECT_NE(ReadBytes(Folder.Path / "indexprn.html").find("Ann"), std::string::npos);
+}
+
+// A book named as the page is refused as its destination: the box says so, the book stays as it
+// was and the page is neither viewed nor printed; the other page is written and handed on as usual.
+TEST_F(OptionsWindow, TheWebPageIsNeverWrittenOverTheBook) {
+  const testing_support::FakeOpener opener(Folder);
+  std::vector<std::string> printed;
+  const ShellVerbHandler previousPrint = SetShellVerbHandler("print", [&printed](HWND, std::string_view file, int) {
+    printed.push_back(std::filesystem::path(std::string(file)).filename().string());
+    return 42;
+  });
+  const struct {
+    const char* book;
+    bool print;  // which page has the book's name
+  } cases[] = {{"index.html", false}, {"indexprn.html", true}, {"INDEX.Html", false}};
+  for (const auto& c : cases) {
+    Window.reset();
+    for (const char* file : {"index.html", "indexprn.html", "index.hbkp", "indexprn.hbkp"})
+      std::filesystem::remove(Folder.Path / file);
+    Shown.clear();
+    printed.clear();
+    {
+      TRegLib settings;
+      settings.WriteString(kSettingsKey, "AddressBook", c.book);
+    }
+    testing_support::WriteBook(Folder.Path / c.book, {Card("Cid"), Card("Ann")});
+    const std::string before = ReadBytes(Folder.Path / c.book);
+    Window = std::make_unique<TForm_Main>();
+    ASSERT_TRUE(testing_support::ShowActive(*Window, {150, 100}));
+    Tools([&](TFormOptions& w) {
+      ChooseFromMenu(w.Controls().VxBtnHTML, w.PopupMenuExport->Items(c.print ? 1 : 0)->Action());
+      ChooseFromMenu(w.Controls().VxBtnHTML, w.PopupMenuExport->Items(c.print ? 0 : 1)->Action());
+    });
+    const std::string page = (Folder.Path / (c.print ? "indexprn.html" : "index.html")).string();
+    const char* other = c.print ? "index.html" : "indexprn.html";
+    EXPECT_EQ(Shown, std::vector<AnsiString>{Format("\"%s\" is the address book's own file, which the program "
+                                                    "rewrites when it ends. The web page is not written over it.",
+                                                    page.c_str())})
+        << c.book;
+    EXPECT_EQ(ReadBytes(Folder.Path / c.book), before) << c.book;
+    EXPECT_NE(ReadBytes(Folder.Path / other).find("Ann"), std::string::npos) << c.book;
+    EXPECT_EQ(printed, c.print ? std::vector<std::string>{} : std::vector<std::string>{other}) << c.book;
+  }
+  // Only the page that was not the book was viewed.
+  EXPECT_EQ(opener.Opened(2), (Folder.Path / "index.html").string() + "\n");
+  SetShellVerbHandler("print", previousPrint);
 }
 
 TEST_F(OptionsWindow, VisitHandsTheUnscrambledAddressToTheOpener) {
