@@ -26,9 +26,9 @@ void WriteBackupFile(const TStringList& cards, const AnsiString& file, const Ans
                      const AnsiString& backupFile);
 
 // A backup file as read for a restore: its lines after the first, whether the first was the book
-// header, and whether the file is cut short: a NUL ends its text early (as in the book, nothing after
-// it is read), its last line has no line end, or its last card has fewer fields than a card line. Raises EFOpenError or
-// EReadError when the file cannot be read.
+// header, and whether the file is cut short: a NUL ends its text early (as in the book, nothing
+// after it is read), its last line has no line end, or its last card has fewer fields than a card
+// line holds. Raises EFOpenError or EReadError when the file cannot be read.
 struct TBackupContents {
   TStringList Cards;
   bool IsBook = false;
