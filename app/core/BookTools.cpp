@@ -154,13 +154,14 @@ bool SameFile(const AnsiString& a, const AnsiString& b) {
 }  // namespace
 
 void RefuseBookFiles(const AnsiString& file, const AnsiString& bookFile, const AnsiString& backupFile,
-                     std::string_view use) {
+                     std::string_view use, bool userNamed) {
   for (const AnsiString& own : {bookFile, backupFile})
     if (!own.empty() && SameFile(file, own))
-      throw Exception(
-          Format("\"%s\" is the address book's own file, which the program rewrites when it ends. "
-                 "Choose another name for the %.*s.",
-                 file.c_str(), static_cast<int>(use.size()), use.data()));
+      throw Exception(Format(userNamed ? "\"%s\" is the address book's own file, which the program rewrites when it "
+                                         "ends. Choose another name for the %.*s."
+                                       : "\"%s\" is the address book's own file, which the program rewrites when it "
+                                         "ends. The %.*s is not written over it.",
+                             file.c_str(), static_cast<int>(use.size()), use.data()));
 }
 
 void WriteBackupFile(const TStringList& cards, const AnsiString& file, const AnsiString& bookFile,
@@ -180,11 +181,34 @@ void WriteBackupFile(const TStringList& cards, const AnsiString& file, const Ans
 }
 
 TBackupContents ReadBackupFile(const AnsiString& file) {
+  std::size_t size = 0;
+  const TFileBytes bytes = ReadWholeFile(file, size, kMaxBookBytes);
+  const std::string_view whole(bytes.get(), size);
+  const std::string_view text = whole.substr(0, whole.find('\0'));  // as the book is read: a NUL ends the text
   TBackupContents contents;
-  contents.Cards.LoadFromFile(file);
+  contents.Cards.SetText(text);
+  contents.CutShort = text.size() < whole.size() || (!text.empty() && text.back() != '\n' && text.back() != '\r');
   if (contents.Cards.Count() > 0) {
     contents.IsBook = contents.Cards[0] == kBookHeader;
     contents.Cards.Delete(0);
   }
+  if (contents.Cards.Count() > 0) {
+    const std::string_view last = contents.Cards[contents.Cards.Count() - 1];
+    if (std::count(last.begin(), last.end(), kFieldSeparator) < kCardFieldCount) contents.CutShort = true;
+  }
   return contents;
+}
+
+AnsiString RestoreQuestion(const TBackupContents& contents, const AnsiString& file) {
+  AnsiString reason;
+  if (!contents.IsBook)
+    reason = Format("its first line is not \"%.*s\"", static_cast<int>(kBookHeader.size()), kBookHeader.data());
+  else if (contents.CutShort)
+    reason = "its last card is cut short, so the file is damaged";
+  else
+    return {};
+  return Format(
+      "\"%s\" is not an address book backup: %s.\r\n"
+      "Restore it all the same? Your address book is then replaced by every further line of the file.",
+      ExtractFileName(file).c_str(), reason.c_str());
 }

@@ -158,14 +158,10 @@ void TFormOptions::RestoreAddressBook1Click(QObject*) {
   if (const std::optional<AnsiString> file = ExecuteOpenDialog(BackupDialog(false))) {
     try {
       TBackupContents contents = ReadBackupFile(*file);
-      const bool restore =
-          contents.IsBook ||
-          MessageBoxA(nullptr,
-                      Format("\"%s\" is not an address book backup: its first line is not \"%.*s\".\r\n"
-                             "Restore it all the same? Your address book is then replaced by every further line "
-                             "of the file.",
-                             ExtractFileName(*file).c_str(), static_cast<int>(kBookHeader.size()), kBookHeader.data()),
-                      ApplicationTitle(), MB_YESNO | MB_ICONWARNING) == IDYES;
+      // A file that is not a whole backup is taken only on a clear Yes: Return and Esc keep the book.
+      const AnsiString question = RestoreQuestion(contents, *file);
+      const bool restore = question.empty() || MessageBoxA(nullptr, question, ApplicationTitle(),
+                                                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
       if (restore) Form_Main->Cards = std::move(contents.Cards);
     } catch (const std::exception& error) {
       HandleException(error);
@@ -196,11 +192,20 @@ void TFormOptions::Import1Click(QObject*) {
 }
 
 void TFormOptions::Toprinter1Click(QObject*) {
-  if (Form_Main) MakeWebPage(Form_Main->Cards, false, this);
+  MakePage(false);
 }
 
 void TFormOptions::Sendtoprinter1Click(QObject*) {
-  if (Form_Main) MakeWebPage(Form_Main->Cards, true, this);
+  MakePage(true);
+}
+
+void TFormOptions::MakePage(bool print) {
+  if (!Form_Main) return;
+  // A book named as the page would be overwritten by it.
+  CallHandlingExceptions([&] {
+    RefuseBookFiles(WebPageFile(print), Form_Main->BookFile, Form_Main->BackupFile, "web page", false);
+    MakeWebPage(Form_Main->Cards, print, this);
+  });
 }
 
 void TFormOptions::SButtonVisitClick(QObject*) {

@@ -49,6 +49,8 @@ class TFormOptions final : public TForm {
  private:
   void FormCreate();
   void CreateMenus();
+  // Writes the page of the book to view or print, unless the book has the page's name.
+  void MakePage(bool print);
 
   std::unique_ptr<Ui::TFormOptions> ui;
   TSecondaryFrame* FFrame = nullptr;

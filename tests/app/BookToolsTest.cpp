@@ -149,25 +149,47 @@ TEST(Backup, AFailedWriteReportsAndKeepsTheEarlierBackup) {
 
 TEST(Restore, DropsTheFirstLineAndTellsWhetherItWasTheHeader) {
   TempProgramFolder folder;
+  const std::string zed = Card("Zed", "");
   struct Case {
-    const char* bytes;
+    std::string bytes;
     bool isBook;
+    bool cutShort;
     std::vector<std::string> cards;
   };
   const Case cases[] = {
-      {"ABK10\r\na\r\nb\r\n", true, {"a", "b"}},
-      {"ABK10", true, {}},
-      {"Name,Phone\nDoe,555\rRoe,556", false, {"Doe,555", "Roe,556"}},
-      {"abk10\r\nx\r\n", false, {"x"}},
-      {"", false, {}},
+      {"ABK10\r\n" + zed + "\r\n" + zed + "\n", true, false, {zed, zed}},
+      {"ABK10\r\n", true, false, {}},
+      {"ABK10\r\nshort\xFF\r\n" + zed + "\r", true, false, {"short\xFF", zed}},  // only the last card counts
+      {"ABK10\r\n" + zed, true, true, {zed}},                                    // no line end
+      {"ABK10", true, true, {}},
+      {"ABK10\r\n" + zed.substr(0, zed.size() - 1) + "\r\n", true, true, {zed.substr(0, zed.size() - 1)}},
+      {"ABK10\r\n" + zed + "\r\n" + std::string(1, '\0') + zed + "\r\n", true, true, {zed}},  // the NUL ends it
+      {"Name,Phone\nDoe,555\rRoe,556", false, true, {"Doe,555", "Roe,556"}},
+      {"abk10\r\nx\r\n", false, true, {"x"}},
+      {"", false, false, {}},
   };
   for (const Case& c : cases) {
     WriteBytes(folder.Path / "in.bkp", c.bytes);
     const TBackupContents read = ReadBackupFile(folder.File("in.bkp"));
     EXPECT_EQ(read.IsBook, c.isBook) << c.bytes;
+    EXPECT_EQ(read.CutShort, c.cutShort) << c.bytes;
     EXPECT_EQ(Lines(read.Cards), c.cards) << c.bytes;
+    EXPECT_EQ(RestoreQuestion(read, folder.File("in.bkp")).empty(), c.isBook && !c.cutShort) << c.bytes;
   }
   EXPECT_THROW((void)ReadBackupFile(folder.File("none.bkp")), EFOpenError);
+}
+
+TEST(Restore, AsksWhyTheFileIsNoWholeBackup) {
+  TBackupContents notABook;
+  EXPECT_EQ(RestoreQuestion(notABook, "/home/me/photo.bkp"),
+            "\"photo.bkp\" is not an address book backup: its first line is not \"ABK10\".\r\n"
+            "Restore it all the same? Your address book is then replaced by every further line of the file.");
+  TBackupContents damaged;
+  damaged.IsBook = true;
+  damaged.CutShort = true;
+  EXPECT_EQ(RestoreQuestion(damaged, "/home/me/cut.bkp"),
+            "\"cut.bkp\" is not an address book backup: its last card is cut short, so the file is damaged.\r\n"
+            "Restore it all the same? Your address book is then replaced by every further line of the file.");
 }
 
 }  // namespace

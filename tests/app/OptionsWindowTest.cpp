@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,9 +14,12 @@
 #include <functional>
 #include <thread>
 
+#include "Application.h"
 #include "CardBook.h"
+#include "CodePage.h"
 #include "ContactsServer.h"
 #include "Dialogs.h"
+#include "FakeOpener.h"
 #include "Form_Export.h"
 #include "Form_Grid.h"
 #include "Form_Options.h"
@@ -258,6 +262,47 @@ TEST_F(OptionsWindow, RestoreReplacesTheBookInMemoryAndAsksBeforeTakingANonBook)
   EXPECT_EQ(Lines(Window->Cards), (std::vector<std::string>{"Doe;555", "Roe;556"}));
 }
 
+// A file that is not a whole backup (not one at all, or cut short) is restored only when the user
+// says Yes in the real box; Return and Esc keep the book.
+TEST_F(OptionsWindow, RestoreOfANonBackupKeepsTheBookOnReturnAndEsc) {
+  Start();
+  InstallWidgetMessageBoxes();
+  SetOpenDialogHandler([this](const OpenDialogRequest&) { return NextFile; });
+  const std::vector<std::string> book = Lines(Window->Cards);
+  testing_support::WriteJpeg(Folder.Path / "photo.bkp", 8, 8, qRgb(200, 10, 10));
+  WriteBytes(Folder.Path / "empty.bkp", "");
+  WriteBytes(Folder.Path / "no line end.bkp", "ABK10\r\n" + Card("Zed") + "\r\n" + Card("Yu"));
+  WriteBytes(Folder.Path / "short card.bkp", "ABK10\r\n" + Card("Zed") + "\r\nYu\xFFKa\xFF\r\n");
+  // Restores file and answers the box the restore shows by pressing key where the focus is; the
+  // text of the box, or "" when none showed.
+  const auto restore = [&](const char* file, const std::function<void(QMessageBox&)>& answer) {
+    NextFile = Folder.File(file);
+    AnsiString shown;
+    const auto watch = testing_support::OnMessageBox([&](QMessageBox& box) {
+      shown = QStringToAnsi(box.text()).value_or("?");
+      EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No)) << file;
+      answer(box);
+    });
+    Tools([&](TFormOptions& w) { ChooseFromMenu(w.Controls().VxBtnBackup, w.pmBackup->Items(1)->Action()); });
+    return shown;
+  };
+  const auto press = [](Qt::Key key) {
+    return [key](QMessageBox& box) { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, key); };
+  };
+  for (const char* file : {"photo.bkp", "empty.bkp", "no line end.bkp", "short card.bkp"}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+      const AnsiString shown = restore(file, press(key));
+      EXPECT_NE(shown.find(Format("\"%s\" is not an address book backup: ", file)), AnsiString::npos) << shown;
+      EXPECT_NE(shown.find("Restore it all the same?"), AnsiString::npos) << shown;
+      EXPECT_EQ(Lines(Window->Cards), book) << file << " " << key;
+    }
+  }
+  EXPECT_NE(restore("short card.bkp", press(Qt::Key_Return)).find("its last card is cut short, so the file is damaged"),
+            AnsiString::npos);
+  restore("short card.bkp", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
+  EXPECT_EQ(Lines(Window->Cards), (std::vector<std::string>{Card("Zed"), "Yu\xFFKa\xFF"}));
+}
+
 TEST_F(OptionsWindow, ListViewExportAndWebPageLaunchers) {
   Start({});
   Tools([&](TFormOptions& w) {
@@ -279,6 +324,52 @@ TEST_F(OptionsWindow, ListViewExportAndWebPageLaunchers) {
     SetShellVerbHandler("print", {});
   });
   EXPECT_NE(ReadBytes(Folder.Path / "indexprn.html").find("Ann"), std::string::npos);
+}
+
+// A book named as the page is refused as its destination: the box says so, the book stays as it
+// was and the page is neither viewed nor printed; the other page is written and handed on as usual.
+TEST_F(OptionsWindow, TheWebPageIsNeverWrittenOverTheBook) {
+  const testing_support::FakeOpener opener(Folder);
+  std::vector<std::string> printed;
+  const ShellVerbHandler previousPrint = SetShellVerbHandler("print", [&printed](HWND, std::string_view file, int) {
+    printed.push_back(std::filesystem::path(std::string(file)).filename().string());
+    return 42;
+  });
+  const struct {
+    const char* book;
+    bool print;  // which page has the book's name
+  } cases[] = {{"index.html", false}, {"indexprn.html", true}, {"INDEX.Html", false}};
+  for (const auto& c : cases) {
+    Window.reset();
+    for (const char* file : {"index.html", "indexprn.html", "index.hbkp", "indexprn.hbkp"})
+      std::filesystem::remove(Folder.Path / file);
+    Shown.clear();
+    printed.clear();
+    {
+      TRegLib settings;
+      settings.WriteString(kSettingsKey, "AddressBook", c.book);
+    }
+    testing_support::WriteBook(Folder.Path / c.book, {Card("Cid"), Card("Ann")});
+    const std::string before = ReadBytes(Folder.Path / c.book);
+    Window = std::make_unique<TForm_Main>();
+    ASSERT_TRUE(testing_support::ShowActive(*Window, {150, 100}));
+    Tools([&](TFormOptions& w) {
+      ChooseFromMenu(w.Controls().VxBtnHTML, w.PopupMenuExport->Items(c.print ? 1 : 0)->Action());
+      ChooseFromMenu(w.Controls().VxBtnHTML, w.PopupMenuExport->Items(c.print ? 0 : 1)->Action());
+    });
+    const std::string page = (Folder.Path / (c.print ? "indexprn.html" : "index.html")).string();
+    const char* other = c.print ? "index.html" : "indexprn.html";
+    EXPECT_EQ(Shown, std::vector<AnsiString>{Format("\"%s\" is the address book's own file, which the program "
+                                                    "rewrites when it ends. The web page is not written over it.",
+                                                    page.c_str())})
+        << c.book;
+    EXPECT_EQ(ReadBytes(Folder.Path / c.book), before) << c.book;
+    EXPECT_NE(ReadBytes(Folder.Path / other).find("Ann"), std::string::npos) << c.book;
+    EXPECT_EQ(printed, c.print ? std::vector<std::string>{} : std::vector<std::string>{other}) << c.book;
+  }
+  // Only the page that was not the book was viewed.
+  EXPECT_EQ(opener.Opened(2), (Folder.Path / "index.html").string() + "\n");
+  SetShellVerbHandler("print", previousPrint);
 }
 
 TEST_F(OptionsWindow, VisitHandsTheUnscrambledAddressToTheOpener) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <QWindow>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,21 @@ class MessageBoxRecorder {
  private:
   MessageBoxHandler Previous;
 };
+
+// Runs act on the next message box once it is up and active, looking from the event loop every 10 ms
+// while the returned timer lives.
+[[nodiscard]] inline std::unique_ptr<QTimer> OnMessageBox(std::function<void(QMessageBox&)> act) {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* watch = timer.get();
+  QObject::connect(watch, &QTimer::timeout, watch, [watch, act = std::move(act)] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isActiveWindow()) return;
+    watch->stop();
+    act(*box);
+  });
+  watch->start(10);
+  return timer;
+}
 
 // Shows the window and makes it the active one; false when it did not become active.
 [[nodiscard]] inline bool ShowActive(QWidget& window) {

@@ -1,7 +1,9 @@
 #include "IniFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "Files.h"
 #include "TestSupport.h"
 
 namespace {
@@ -124,12 +126,22 @@ TEST(IniFile, AWriteThatCannotBeMadeRaisesAndReadsGiveDefaults) {
   EXPECT_THROW(ini.WriteString("S", "K", "v"), EIniFileException);
   EXPECT_EQ(ReadBytes(folder.Path / "plain"), "not a folder");
 
-  // A file that cannot be read is not replaced by a write.
+  // A file that cannot be read (no regular file, or larger than settings are) is not replaced by a
+  // write, and a read neither waits for it nor reads it on and on.
   std::filesystem::create_directories(folder.Path / "dir.ini");
-  TIniFile unreadable(folder.File("dir.ini"));
-  EXPECT_EQ(unreadable.ReadString("S", "K", "d"), "d");
-  EXPECT_THROW(unreadable.WriteString("S", "K", "v"), EIniFileException);
-  EXPECT_TRUE(std::filesystem::is_directory(folder.Path / "dir.ini"));
+  ASSERT_EQ(mkfifo((folder.Path / "fifo.ini").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder.Path / "zero.ini");
+  WriteBytes(folder.Path / "large.ini", "[S]\nK=v\n");
+  std::filesystem::resize_file(folder.Path / "large.ini", kSettingsReadLimit + 1);
+  for (const char* name : {"dir.ini", "fifo.ini", "zero.ini", "large.ini"}) {
+    const auto file = folder.Path / name;
+    const std::filesystem::file_status before = std::filesystem::symlink_status(file);
+    TIniFile unreadable(file.string());
+    EXPECT_EQ(unreadable.ReadString("S", "K", "d"), "d") << name;
+    EXPECT_THROW(unreadable.WriteString("S", "K", "v"), EIniFileException) << name;
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), before.type()) << name;
+  }
+  EXPECT_EQ(std::filesystem::file_size(folder.Path / "large.ini"), kSettingsReadLimit + 1);
 }
 
 TEST(RegIniFile, SectionsAreSubKeysAndIntegersAreDwords) {

@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+
+#include "Files.h"
 #include "TestSupport.h"
 
 namespace {
@@ -135,6 +141,94 @@ TEST(Registry, UnwritableStoreRaisesOnWrite) {
   TRegistry registry;
   EXPECT_FALSE(registry.OpenKey("\\Software", true));
   EXPECT_THROW(registry.WriteInteger("X", 1), ERegistryException);
+}
+
+// Runs body in a child process that may take at most 10 s and 1 GiB more address space than this
+// one; true when body returned true within that.
+bool RunsBounded(const std::function<bool()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(10);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const auto limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+    const rlimit bound{limit, limit};
+    setrlimit(RLIMIT_AS, &bound);
+    bool ok = false;
+    try {
+      ok = body();
+    } catch (...) {
+      // ends below, never in the test's own code
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A store that is no regular file, or larger than settings are, reads as empty at once: it is
+// neither waited for nor read on and on, and it is never written over.
+TEST(Registry, AStoreThatIsNoSettingsFileReadsEmptyAndIsKept) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  } stores[] = {
+      {"a FIFO", [](const std::filesystem::path& store) { ASSERT_EQ(mkfifo(store.c_str(), 0600), 0); }},
+      {"a link to /dev/zero",
+       [](const std::filesystem::path& store) { std::filesystem::create_symlink("/dev/zero", store); }},
+      {"a link to nothing",
+       [](const std::filesystem::path& store) { std::filesystem::create_symlink("gone.reg", store); }},
+      {"a file too large for settings",
+       [](const std::filesystem::path& store) {
+         WriteBytes(store, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"X\"=dword:00000001\n");
+         std::filesystem::resize_file(store, kSettingsReadLimit + 1);
+       }},
+  };
+  for (const auto& store : stores) {
+    TempProgramFolder folder;
+    std::filesystem::create_directories(StoreFile().parent_path());
+    store.make(StoreFile());
+    struct stat before {};
+    ASSERT_EQ(lstat(StoreFile().c_str(), &before), 0);
+    EXPECT_TRUE(RunsBounded([] {
+      TRegistry registry;
+      if (registry.OpenKey("\\Software", false) || registry.OpenKey("\\Software\\Quillmere\\VAB", true)) return false;
+      if (!registry.OpenKey("\\", false)) return false;
+      try {
+        registry.WriteInteger("PlaySounds", 1);
+        return false;
+      } catch (const ERegistryException&) {
+        return true;
+      }
+    })) << store.what;
+    struct stat after {};
+    ASSERT_EQ(lstat(StoreFile().c_str(), &after), 0) << store.what;
+    EXPECT_EQ(after.st_ino, before.st_ino) << store.what;
+    EXPECT_EQ(after.st_mode, before.st_mode) << store.what;
+    EXPECT_EQ(after.st_size, before.st_size) << store.what;
+    EXPECT_FALSE(std::filesystem::exists(StoreFile().string() + ".corrupt")) << store.what;
+  }
+}
+
+// A lock that can never be taken (a folder in its place) fails a change at once, where a lock held
+// by another program is waited for; the store is still read.
+TEST(Registry, ALockThatCannotBeTakenFailsAChangeAtOnce) {
+  TempProgramFolder folder;
+  {
+    TRegistry setup;
+    ASSERT_TRUE(setup.OpenKey("\\Software\\Quillmere\\VAB", true));
+    setup.WriteInteger("PlaySounds", 1);
+  }
+  const std::string store = ReadBytes(StoreFile());
+  std::filesystem::create_directories(StoreFile().string() + ".lock");
+  const auto started = std::chrono::steady_clock::now();
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("\\Software\\Quillmere\\VAB", false));
+  EXPECT_EQ(registry.ReadInteger("PlaySounds"), 1);
+  EXPECT_THROW(registry.WriteInteger("PlaySounds", 0), ERegistryException);
+  EXPECT_FALSE(registry.OpenKey("\\Software\\Other", true));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(ReadBytes(StoreFile()), store);
 }
 
 // Another program rewrites the store between this one's read and write, keeping the file's size and

@@ -176,7 +176,7 @@ TIniText TIniFile::Load(bool forWrite) const {
   if (!FileExists(FFileName)) return TIniText();
   std::size_t size = 0;
   try {
-    const auto bytes = ReadWholeFile(FFileName, size);
+    const auto bytes = ReadWholeFile(FFileName, size, kSettingsReadLimit);
     return TIniText(std::string_view(bytes.get(), size));
   } catch (const EStreamError&) {
     // A file that cannot be read reads as empty, and is never replaced by what a write would leave.

@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -7,11 +9,13 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 
 #include "CodePage.h"
+#include "Files.h"
 #include "RegistryStore.h"
 
 namespace {
@@ -214,18 +218,30 @@ QString StoreFile() {
   return QFile::decodeName(RegistryStoreFile().c_str());
 }
 
-// The store as it is on disk now. A missing or unreadable file reads as empty.
+// The store as it is on disk now. A missing file reads as empty; so does one that cannot be read
+// (no regular file, such as a FIFO or a device, or larger than settings are), which is then kept
+// as it is: never written over nor set aside.
 struct StoreContents {
   RegistryValues values;
   QByteArray bytes;
   bool damaged = false;
+  bool unreadable = false;
 };
 
 StoreContents ReadStoreFile(const QString& file) {
   StoreContents contents;
-  QFile in(file);
-  if (!in.open(QIODevice::ReadOnly)) return contents;
-  contents.bytes = in.readAll();
+  const QByteArray native = QFile::encodeName(file);
+  struct stat entry {};
+  if (::lstat(native.constData(), &entry) != 0 && errno == ENOENT) return contents;
+  try {
+    std::size_t size = 0;
+    const TFileBytes bytes = ReadWholeFile(AnsiString(native.constData(), static_cast<std::size_t>(native.size())),
+                                           size, kSettingsReadLimit);
+    contents.bytes = QByteArray(bytes.get(), static_cast<qsizetype>(size));
+  } catch (const EStreamError&) {
+    contents.unreadable = true;
+    return contents;
+  }
   QBuffer buffer(&contents.bytes);
   buffer.open(QIODevice::ReadOnly);
   contents.damaged = !ReadStore(buffer, contents.values);
@@ -245,15 +261,22 @@ bool SaveStore(const QString& file, const RegistryValues& values) {
 
 // Every change of the store is made holding this lock, so that changes of several programs follow
 // one another. A lock left by a program that died is taken over.
+// A lock path that holds no regular file (a folder, a FIFO, a link) can never be taken: the attempt
+// gives up at once instead of waiting for it to be released.
 class StoreLock {
  public:
   explicit StoreLock(const QString& file) : Lock(file + QStringLiteral(".lock")) {
     Lock.setStaleLockTime(3000);
-    Locked = QDir().mkpath(QFileInfo(file).absolutePath()) && Lock.tryLock(5000);
+    Locked = QDir().mkpath(QFileInfo(file).absolutePath()) && CanBeTaken(file + QStringLiteral(".lock")) &&
+             Lock.tryLock(5000);
   }
   bool Locked = false;
 
  private:
+  static bool CanBeTaken(const QString& lock) {
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(lock).constData(), &entry) != 0 ? errno == ENOENT : S_ISREG(entry.st_mode);
+  }
   QLockFile Lock;
 };
 
@@ -270,11 +293,11 @@ void SetDamagedStoreAside(const QString& file, const StoreContents& contents) {
 RegistryValues LoadStore() {
   const QString file = StoreFile();
   StoreContents contents = ReadStoreFile(file);
-  if (!contents.damaged) return contents.values;
+  if (!contents.damaged) return contents.values;  // unreadable ones included: they are never set aside
   const StoreLock lock(file);
   if (!lock.Locked) return contents.values;
   contents = ReadStoreFile(file);  // as it is now that no other program changes it
-  if (contents.damaged) SetDamagedStoreAside(file, contents);
+  if (contents.damaged && !contents.unreadable) SetDamagedStoreAside(file, contents);
   return contents.values;
 }
 
@@ -286,6 +309,7 @@ std::optional<RegistryValues> EditStore(const std::function<bool(RegistryValues&
   const StoreLock lock(file);
   if (!lock.Locked) return std::nullopt;
   StoreContents contents = ReadStoreFile(file);
+  if (contents.unreadable) return std::nullopt;
   if (contents.damaged) SetDamagedStoreAside(file, contents);
   if (edit(contents.values) && !SaveStore(file, contents.values)) return std::nullopt;
   return contents.values;

@@ -1,11 +1,13 @@
 #pragma once
 // The current user's registry: typed values (REG_SZ, REG_DWORD) under keys, kept in one
 // human-readable store file ("REGEDIT4" layout) under $XDG_CONFIG_HOME, written atomically.
-// Key and value names are matched with case ignored. A missing or unreadable store reads as an
-// empty registry; a damaged one gives the values it still holds, and is kept aside as
-// "registry.reg.corrupt". Every change reads the file afresh and writes it back whole under a lock
-// beside it ("registry.reg.lock"), so that several programs may change the store at once; an open
-// key's values are read once, when it is opened.
+// Key and value names are matched with case ignored. A missing store reads as an empty registry. A
+// store that cannot be read (no regular file, a FIFO or a device among them, or larger than
+// kSettingsReadLimit) reads as empty too and is never written over: every change then fails. A
+// damaged one gives the values it still holds, and is kept aside as "registry.reg.corrupt". Every
+// change reads the file afresh and writes it back whole under a lock beside it
+// ("registry.reg.lock"), so that several programs may change the store at once; a lock path that is
+// no regular file fails the change at once. An open key's values are read once, when it is opened.
 
 #include <QString>
 #include <string_view>

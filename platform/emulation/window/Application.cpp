@@ -54,23 +54,28 @@ int ShowWidgetMessageBox(const MessageBoxRequest& request) {
     default:
       break;
   }
+  // The buttons in the order the flags name them.
+  QList<QMessageBox::StandardButton> buttons;
   switch (request.Flags & 0xFu) {
     case MB_OKCANCEL:
-      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      buttons = {QMessageBox::Ok, QMessageBox::Cancel};
       break;
     case MB_YESNOCANCEL:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
       break;
     case MB_YESNO:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      buttons = {QMessageBox::Yes, QMessageBox::No};
       break;
     case MB_RETRYCANCEL:
-      box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      buttons = {QMessageBox::Retry, QMessageBox::Cancel};
       break;
     default:
-      box.setStandardButtons(QMessageBox::Ok);
+      buttons = {QMessageBox::Ok};
       break;
   }
+  for (const QMessageBox::StandardButton button : buttons) box.addButton(button);
+  const qsizetype defaultButton = (request.Flags & MB_DEFBUTTON2) != 0 && buttons.size() > 1 ? 1 : 0;
+  box.setDefaultButton(buttons[defaultButton]);
   // A request to end the program closes the box, which then gives the answer of nobody there.
   bool unattended = false;
   const TTerminationWatch closeOnTermination([&box, &unattended] {

@@ -50,6 +50,8 @@ using TFileBytes = std::unique_ptr<char[], TFileBytesDeleter>;
 
 // No file the program reads whole is larger than this unless its reader says otherwise.
 inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
+// Settings files (the registry store, INI files) hold a few values; none is read past this size.
+inline constexpr std::size_t kSettingsReadLimit = std::size_t{16} << 20;
 
 // Whole-file reads and writes for the stream classes. ReadWholeFile reads only a regular file and
 // never waits to open one (a FIFO or a device is refused, not read); it raises EFOpenError when the
