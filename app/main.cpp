@@ -8,10 +8,12 @@
 #include "Form_Img.h"
 #include "Form_Options.h"
 #include "ShellPrint.h"
+#include "Termination.h"
 #include "Unit_Main.h"
 #include "VXConst.h"
 
 int main(int argc, char** argv) {
+  SurviveClosedPipes();  // before Qt writes its first warning
   TApplication Application(argc, argv);
   InitializeVXConst();
   InitializeDateUtil();

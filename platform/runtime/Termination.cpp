@@ -99,3 +99,11 @@ TTerminationWatch::~TTerminationWatch() {
 bool TerminationRequested() {
   return Requested != 0;
 }
+
+void SurviveClosedPipes() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
