@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
   const auto pictureBrowser = std::make_unique<TFormImg>();
   Application.CloseOnTermination(mainForm.get());
   Application.OnCommitData = [&mainForm] { mainForm->SaveForSessionEnd(); };
+  // The form may be in its destructor, saving, when the display goes: Form_Main lasts to its end.
+  Application.OnEndedFromInside = [] {
+    if (Form_Main) Form_Main->EndWithoutDisplay();
+  };
   mainForm->show();
   const int result = Application.Run();
   mainForm.reset();

@@ -100,6 +100,10 @@ bool TerminationRequested() {
   return Requested != 0;
 }
 
+void NoteTerminationRequest() {
+  Requested = 1;
+}
+
 void SurviveClosedPipes() {
   struct sigaction action {};
   action.sa_handler = [](int) {};
