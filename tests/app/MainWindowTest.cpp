@@ -382,7 +382,9 @@ TEST_F(MainWindow, AFailedSaveAtExitCanBeRetriedAndNoAnswerLosesTheCards) {
   InstallWidgetMessageBoxes();
   SetOpenDialogHandler(nullptr);
   const std::filesystem::path rescue = Folder.Path / "AddressBook-rescued.abk";
-  for (const auto& [answer, signal] : runs) {
+  for (const auto& run : runs) {
+    const TAnswer answer = run.first;
+    const int signal = run.second;
     const std::string what = std::to_string(static_cast<int>(answer)) + "/" + std::to_string(signal);
     std::filesystem::remove_all(Folder.Path / "AddressBook.abk");
     std::filesystem::remove(rescue);
