@@ -21,7 +21,7 @@ class TTerminationWatch final {
 // known at once, even while no event loop runs.
 [[nodiscard]] bool TerminationRequested();
 // Notes a request to end that comes from inside the program (its display has gone) as a signal
-// would, without running any watch's handler: TerminationRequested holds from now on.
+// would, without running any watch's handler: TerminationRequested holds until the last watch goes.
 void NoteTerminationRequest();
 
 // A write to a pipe whose reader is gone fails (EPIPE) instead of ending the program. SIGPIPE is
