@@ -8,10 +8,12 @@
 #include "Form_Img.h"
 #include "Form_Options.h"
 #include "ShellPrint.h"
+#include "Termination.h"
 #include "Unit_Main.h"
 #include "VXConst.h"
 
 int main(int argc, char** argv) {
+  SurviveClosedPipes();  // before Qt writes its first warning
   TApplication Application(argc, argv);
   InitializeVXConst();
   InitializeDateUtil();
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
   const auto pictureBrowser = std::make_unique<TFormImg>();
   Application.CloseOnTermination(mainForm.get());
   Application.OnCommitData = [&mainForm] { mainForm->SaveForSessionEnd(); };
+  // The form may be in its destructor, saving, when the display goes: Form_Main lasts to its end.
+  Application.OnEndedFromInside = [] {
+    if (Form_Main) Form_Main->EndWithoutDisplay();
+  };
   mainForm->show();
   const int result = Application.Run();
   mainForm.reset();

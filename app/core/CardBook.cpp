@@ -241,14 +241,41 @@ std::vector<AnsiString> RescueFolders(const AnsiString& bookFile) {
   return folders;
 }
 
+namespace {
+
+// Only the program's own data folder is made; the others are the user's.
+void MakeRescueFolder(const AnsiString& folder, const AnsiString& bookFile) {
+  std::error_code ignored;
+  if (folder != FolderOf(bookFile) && folder.ends_with(kDataFolder))
+    std::filesystem::create_directories(ResolvePathForWrite(folder), ignored);
+}
+
+// How the user brings the cards of a rescue file back: it holds the whole book as its session left
+// it, in the book's own format, which the restore takes.
+AnsiString RestoreSteps(const AnsiString& file) {
+  return "click Tools, then Backup / Restore, then Restore Address Book, type " + file +
+         " as the file name and open it: the address book then holds the cards as that session left them.";
+}
+
+}  // namespace
+
+bool BookFolderWritable(const AnsiString& bookFile) {
+  return FolderWritable(FolderOf(bookFile));
+}
+
+AnsiString RescueFolder(const AnsiString& bookFile) {
+  for (const AnsiString& folder : RescueFolders(bookFile)) {
+    MakeRescueFolder(folder, bookFile);
+    if (FolderWritable(folder)) return folder;
+  }
+  return {};
+}
+
 TResult<AnsiString> RescueCards(const TStringList& cards, const AnsiString& bookFile) {
   const AnsiString name = FileNameOf(bookFile);
   TOutcome failure = TOutcome::Failure("no folder to keep the cards in");
   for (const AnsiString& folder : RescueFolders(bookFile)) {
-    // Only the program's own data folder is made; the others are the user's.
-    std::error_code ignored;
-    if (folder != FolderOf(bookFile) && folder.ends_with(kDataFolder))
-      std::filesystem::create_directories(ResolvePathForWrite(folder), ignored);
+    MakeRescueFolder(folder, bookFile);
     const AnsiString rescue = FreeName(folder + name, "-rescued", false);
     // A name the program makes up is never written through a link (the temporary folder is shared).
     const TOutcome written = ReplaceFileDurably(
@@ -309,10 +336,23 @@ AnsiString SettleLoadedBook(BookLoad& load, const AnsiString& bookFile, const An
              : Format("It could not be kept aside (%s); it will be before the book is saved.", kept.Error().c_str());
     notices.push_back(notice);
   }
-  if (const std::vector<AnsiString> rescued = RescuedCardFiles(bookFile); rescued.size() == 1) {
+  if (!BookFolderWritable(bookFile)) {
+    const AnsiString folder = FolderOf(bookFile);
+    const AnsiString instead = RescueFolder(bookFile);
     notices.push_back(
-        Format("The cards of an earlier session could not be saved in the address book; they were kept in \"%s\".",
-               rescued.front().c_str()));
+        Format("The folder of the address book, \"%s\", cannot be written, so the cards of this session cannot be "
+               "saved in the address book. ",
+               folder.c_str()) +
+        (instead.empty()
+             ? AnsiString("No other folder can take them either: they will be lost when the program ends.")
+             : Format("When the program ends they will be saved in a file of their own in \"%s\".", instead.c_str())));
+  }
+  if (const std::vector<AnsiString> rescued = RescuedCardFiles(bookFile); rescued.size() == 1) {
+    const AnsiString quoted = "\"" + rescued.front() + "\"";
+    notices.push_back(Format("The cards of an earlier session could not be saved in the address book; they were kept "
+                             "in %s. To bring them back, ",
+                             quoted.c_str()) +
+                      RestoreSteps(quoted));
   } else if (!rescued.empty()) {
     // A box the screen can hold: the first few files by name, the others counted.
     constexpr std::size_t kNamed = 3;
@@ -321,8 +361,10 @@ AnsiString SettleLoadedBook(BookLoad& load, const AnsiString& bookFile, const An
       files += (i == 0 ? "\"" : ", \"") + rescued[i] + "\"";
     if (rescued.size() > kNamed) files += Format(" and %d more like them", static_cast<int>(rescued.size() - kNamed));
     notices.push_back(
-        Format("The cards of %d earlier sessions could not be saved in the address book; they were kept in %s.",
-               static_cast<int>(rescued.size()), files.c_str()));
+        Format("The cards of %d earlier sessions could not be saved in the address book; they were kept in %s. To "
+               "bring back the cards of one of these sessions, ",
+               static_cast<int>(rescued.size()), files.c_str()) +
+        RestoreSteps("the name of its file"));
   }
   AnsiString text;
   for (const AnsiString& notice : notices) text += (text.empty() ? "" : "\n\n") + notice;

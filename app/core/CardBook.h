@@ -105,8 +105,9 @@ BookLoad LoadBook(TStringList& cards, const AnsiString& bookFile, const AnsiStri
 
 // What the user should hear of the load, right after the start ("" for nothing): a file that could
 // not be read, or one read only in part, which is kept aside now under a name of its own (as the
-// save would do), and the cards earlier sessions had to rescue (RescuedCardFiles). cardCount is
-// what the load gave.
+// save would do); a book folder that cannot be written, and where the cards will go instead; and
+// the cards earlier sessions had to rescue (RescuedCardFiles), with how to bring them back.
+// cardCount is what the load gave.
 [[nodiscard]] AnsiString SettleLoadedBook(BookLoad& load, const AnsiString& bookFile, const AnsiString& backupFile,
                                           int cardCount);
 
@@ -131,6 +132,13 @@ struct BookSave {
 // $XDG_DATA_HOME/velmora-address-book/ (~/.local/share/... when unset), $HOME, $TMPDIR (/tmp when
 // unset). Each ends in "/".
 [[nodiscard]] std::vector<AnsiString> RescueFolders(const AnsiString& bookFile);
+
+// Whether the book's folder takes new files; when it does not, no save of the book can succeed.
+[[nodiscard]] bool BookFolderWritable(const AnsiString& bookFile);
+
+// The folder RescueCards would write to now: the first of RescueFolders that can be written (the
+// program's own data folder is made for it); "" when none can.
+[[nodiscard]] AnsiString RescueFolder(const AnsiString& bookFile);
 
 // Writes the cards to a new rescue file (the book's name + "-rescued") in the first of RescueFolders
 // that takes it whole; gives its name, or the last folder's failure when none did.

@@ -289,28 +289,64 @@ void TForm_Main::SaveAtExit() {
   };
   // A start notice that never got its turn still belongs to this run.
   FPendingNotice = std::exchange(FStartNotice, AnsiString()) + (FPendingNotice.empty() ? "" : "\n\n") + FPendingNotice;
+  FSavingAtExit = true;
   for (;;) {
     const BookSave save = SaveBook(Cards, BookFile, BackupFile, FBookLoad);
     tell(save.Notice);
     if (save.Outcome) break;
+    // Nobody there to answer, or a folder that cannot be written, where no retry can help.
+    if (TerminationRequested() || !BookFolderWritable(BookFile)) {
+      tell(save.Outcome.Error() + " " + RescueAtExit());
+      break;
+    }
     const int answer = MessageBoxA(nullptr,
                                    save.Outcome.Error() +
                                        "\n\nRetry saves again (after you have freed some disk space, for instance); "
-                                       "Cancel ends without saving the cards of this session.",
+                                       "Cancel saves the cards of this session in a file of their own.",
                                    ApplicationTitle(), MB_RETRYCANCEL | MB_ICONERROR);
-    // Asked to end, before the box or while it was up: nobody is there to answer, so the cards go
-    // wherever a rescue file can be written, and the program ends.
-    if (TerminationRequested()) {
-      const TResult<AnsiString> rescue = RescueCards(Cards, BookFile);
-      std::fprintf(stderr, "%s\n",
-                   rescue ? Format("The cards of this session were saved in \"%s\".", rescue.Value().c_str()).c_str()
-                          : "The cards of this session could not be saved.");
-      return;
+    if (answer == IDRETRY && !TerminationRequested()) continue;
+    const TResult<AnsiString> rescue = RescueCards(Cards, BookFile);
+    if (rescue || TerminationRequested()) {
+      tell(save.Outcome.Error() + " " + RescueAtExit(rescue));
+      break;
     }
-    if (answer != IDRETRY) return;
+    // Only a save that works now can keep them.
+    if (MessageBoxA(nullptr,
+                    Format("%s The cards of this session could not be saved in a file of their own either (%s).\n\n"
+                           "Retry saves again; Cancel ends without saving them.",
+                           save.Outcome.Error().c_str(), rescue.Error().c_str()),
+                    ApplicationTitle(), MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+      break;
   }
+  FSavingAtExit = false;
+  // Once the program has been asked to end, this goes to the standard error instead.
   if (!FPendingNotice.empty()) MessageBoxA(nullptr, FPendingNotice, ApplicationTitle(), MB_OK | MB_ICONINFORMATION);
   FPendingNotice.clear();
+}
+
+AnsiString TForm_Main::RescueAtExit(const TResult<AnsiString>& rescue) {
+  return rescue ? Format(
+                      "The cards of this session were saved in \"%s\" instead; the next start says how to bring "
+                      "them back.",
+                      rescue.Value().c_str())
+                : Format("The cards of this session could not be saved in a file of their own either (%s).",
+                         rescue.Error().c_str());
+}
+
+AnsiString TForm_Main::RescueAtExit() {
+  return RescueAtExit(RescueCards(Cards, BookFile));
+}
+
+void TForm_Main::EndWithoutDisplay() {
+  if (FSavingAtExit) {
+    // The exit's box was up: its answer will never come.
+    MessageBoxA(nullptr, FPendingNotice + (FPendingNotice.empty() ? "" : "\n\n") + RescueAtExit(), ApplicationTitle(),
+                MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (FDestroyed) return;  // saved already
+  if (Modified) Button_SaveClick(this);
+  FormDestroy();
 }
 
 // ---- the card line on view ----

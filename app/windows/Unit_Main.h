@@ -84,6 +84,10 @@ class TForm_Main final : public TForm {
   // The desktop session is ending: stores the card on view and writes the book now, since the
   // session may end the program without a close.
   void SaveForSessionEnd();
+  // The program is ending from inside, without its display: stores the card on view and saves
+  // the book as an exit does, shows nothing and runs no event loop. A save at exit that was
+  // waiting for an answer rescues the cards instead.
+  void EndWithoutDisplay();
 
   // Card commands.
   void Button_SaveClick(QObject* Sender);
@@ -162,8 +166,12 @@ class TForm_Main final : public TForm {
  private:
   void FormCreate();
   void FormDestroy();
-  // Saves the book; a failure offers Retry and Cancel.
+  // Saves the book. A failure that can pass offers Retry, and Cancel saves the cards in a rescue
+  // file; with nobody there to answer, or a folder that cannot be written, they go there at once.
   void SaveAtExit();
+  // Saves the cards in a rescue file; what to tell the user.
+  AnsiString RescueAtExit();
+  [[nodiscard]] static AnsiString RescueAtExit(const TResult<AnsiString>& rescue);
   // Says once what the start found about the book (FStartNotice).
   void ShowStartNotice();
   void CreateComponents();
@@ -202,6 +210,7 @@ class TForm_Main final : public TForm {
   AnsiString FPendingNotice;  // what a save had to tell the user, shown once at exit
   AnsiString FLastPictureFolder;
   bool FDestroyed = false;
+  bool FSavingAtExit = false;  // inside SaveAtExit
   TFormNavigate* FormNavigate = nullptr;
   TFormSearch* FormSearch = nullptr;
   TFormGrid* FormGrid = nullptr;

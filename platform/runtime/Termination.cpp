@@ -99,3 +99,15 @@ TTerminationWatch::~TTerminationWatch() {
 bool TerminationRequested() {
   return Requested != 0;
 }
+
+void NoteTerminationRequest() {
+  Requested = 1;
+}
+
+void SurviveClosedPipes() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}

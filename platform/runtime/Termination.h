@@ -20,3 +20,10 @@ class TTerminationWatch final {
 // Whether such a signal has come while watches exist; forgotten when the last watch goes. It is
 // known at once, even while no event loop runs.
 [[nodiscard]] bool TerminationRequested();
+// Notes a request to end that comes from inside the program (its display has gone) as a signal
+// would, without running any watch's handler: TerminationRequested holds until the last watch goes.
+void NoteTerminationRequest();
+
+// A write to a pipe whose reader is gone fails (EPIPE) instead of ending the program. SIGPIPE is
+// caught, not ignored, so that the programs this one starts get the default handling back.
+void SurviveClosedPipes();

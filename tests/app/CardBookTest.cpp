@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "BookTools.h"
 #include "CardFixtures.h"
 #include "TestSupport.h"
 
@@ -428,6 +429,38 @@ TEST_F(BookFile, RescueGoesToTheFirstFolderThatTakesIt) {
   std::filesystem::create_symlink(Folder.Path / "planted", tmp + "/book-rescued.abk");
   EXPECT_EQ(RescueCards(Cards, unwritable).Value(), tmp + "/book-rescued-2.abk");
   EXPECT_FALSE(std::filesystem::exists(Folder.Path / "planted"));
+}
+
+// A book folder that cannot be written, even by root: the start says so, and where the cards of
+// the session will go; they go there, and the next start says how the restore brings them back.
+TEST_F(BookFile, AFolderThatCannotBeWrittenIsSaidAtTheStartWithWhereTheCardsWillGo) {
+  const std::filesystem::path shelf = Folder.Path / "shelf";
+  std::filesystem::create_directories(shelf);
+  const std::string book = (shelf / "book.abk").string(), backup = (shelf / "book.bkp").string();
+  WriteBytes(book, "ABK10\r\nold\xFF\r\n");
+  const std::string data = Folder.File("data/velmora-address-book/");
+  EXPECT_EQ(SettleLoadedBook(Loaded, book, backup, 1), "");  // while it can be written
+  const testing_support::ReadOnlyFolder readOnly(shelf);
+  if (!readOnly) GTEST_SKIP() << "no way to make a folder read-only here";
+  Loaded = LoadBook(Cards, book, backup);
+  const std::string notice = SettleLoadedBook(Loaded, book, backup, Cards.Count());
+  EXPECT_NE(notice.find("\"" + shelf.string() + "/\", cannot be written"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("in a file of their own in \"" + data + "\""), std::string::npos) << notice;
+
+  Cards.Add("new\xFF");
+  EXPECT_FALSE(SaveBook(Cards, book, backup, Loaded).Outcome);
+  EXPECT_EQ(RescueCards(Cards, book).Value(), data + "book-rescued.abk");
+  const std::string next = SettleLoadedBook(Loaded, book, backup, 1);
+  EXPECT_NE(next.find("kept in \"" + data +
+                      "book-rescued.abk\". To bring them back, click Tools, then Backup / "
+                      "Restore, then Restore Address Book, type \"" +
+                      data + "book-rescued.abk\" as the file name and open it"),
+            std::string::npos)
+      << next;
+  // What the restore reads from that file: a backup with every card of the session.
+  const TBackupContents restored = ReadBackupFile(data + "book-rescued.abk");
+  EXPECT_TRUE(restored.IsBook);
+  EXPECT_EQ(restored.Cards.Text(), Cards.Text());
 }
 
 // The next start names the rescue files the book does not hold: those not older than the book.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -372,60 +373,127 @@ TEST_F(MainWindow, TheNotesTakeTheFieldColours) {
   }
 }
 
-// A failed save at exit offers Retry and Cancel; a request to end the program while that box is up
-// puts the cards into a rescue file and ends. A folder in the book's place makes the save fail.
-TEST_F(MainWindow, AFailedSaveAtExitCanBeRetriedOrEnded) {
-  enum class TAnswer { RetryAfterFixing, Cancel, Signal };
-  const std::pair<TAnswer, int> runs[] = {{TAnswer::RetryAfterFixing, 0},
-                                          {TAnswer::Cancel, 0},
-                                          {TAnswer::Signal, SIGTERM},
-                                          {TAnswer::Signal, SIGHUP},
-                                          {TAnswer::Signal, SIGINT}};
+// A failed save at exit offers Retry and Cancel, in a real box. Retry saves again; every other
+// answer (Cancel, Esc, closing the box, a request to end the program) saves the cards in a rescue
+// file, and the box that follows names it. A folder in the book's place makes the save fail.
+TEST_F(MainWindow, AFailedSaveAtExitCanBeRetriedAndNoAnswerLosesTheCards) {
+  enum class TAnswer { RetryAfterFixing, Cancel, Escape, CloseTheBox, Signal };
+  const std::pair<TAnswer, int> runs[] = {
+      {TAnswer::RetryAfterFixing, 0}, {TAnswer::Cancel, 0},      {TAnswer::Escape, 0},     {TAnswer::CloseTheBox, 0},
+      {TAnswer::Signal, SIGTERM},     {TAnswer::Signal, SIGHUP}, {TAnswer::Signal, SIGINT}};
+  InstallWidgetMessageBoxes();
+  SetOpenDialogHandler(nullptr);
+  const std::filesystem::path rescue = Folder.Path / "AddressBook-rescued.abk";
   for (const auto& run : runs) {
     const TAnswer answer = run.first;
     const int signal = run.second;
+    const std::string what = std::to_string(static_cast<int>(answer)) + "/" + std::to_string(signal);
     std::filesystem::remove_all(Folder.Path / "AddressBook.abk");
-    std::filesystem::remove(Folder.Path / "AddressBook-rescued.abk");
+    std::filesystem::remove(rescue);
     Start();
     Type(Ui().Edit_SurName, QStringLiteral("Typed"));
     std::filesystem::create_directories(Folder.Path / "AddressBook.abk" / "in the way");
-    std::vector<AnsiString> shown;
-    const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& request) {
-      shown.push_back(request.Text);
-      EXPECT_EQ(request.Flags & 0xFu, static_cast<unsigned>(MB_RETRYCANCEL));
-      if (shown.size() > 3) return IDCANCEL;  // never for ever
+    // Each box as it comes up: its text and buttons; the first gets the answer, the others are read
+    // and closed (a box left up after 5 s is closed too, so that the test goes on to fail).
+    std::vector<std::pair<QString, QMessageBox::StandardButtons>> shown;
+    QTimer poll;
+    QPointer<QMessageBox> seen;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box == seen) return;
+      seen = box;
+      shown.emplace_back(box->text(), box->standardButtons());
+      QTimer::singleShot(5000, box, [box] { box->close(); });
+      if (shown.size() > 1) {
+        box->close();
+        return;
+      }
       switch (answer) {
         case TAnswer::RetryAfterFixing:
           std::filesystem::remove_all(Folder.Path / "AddressBook.abk");
-          return IDRETRY;
+          QTest::mouseClick(box->button(QMessageBox::Retry), Qt::LeftButton);
+          break;
         case TAnswer::Cancel:
-          return IDCANCEL;
+          QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+          break;
+        case TAnswer::Escape:
+          QTest::keyClick(box, Qt::Key_Escape);
+          break;
+        case TAnswer::CloseTheBox:
+          box->close();
+          break;
         case TAnswer::Signal:
           raise(signal);
-          for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-          return IDRETRY;
+          break;
       }
-      return IDCANCEL;
     });
+    poll.start(10);
     UserClick(Window->Controls().Button_Exit);
     Window.reset();
-    SetMessageBoxHandler(previous);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("could not be saved"), std::string::npos) << shown[0];
+    poll.stop();
+    ASSERT_FALSE(shown.empty()) << what;
+    EXPECT_NE(shown[0].first.indexOf(QStringLiteral("could not be saved")), -1) << what;
+    EXPECT_EQ(shown[0].second, QMessageBox::Retry | QMessageBox::Cancel) << what;
     const std::string saved = "ABK10\r\n" + Card("Typed") + "\r\n";
-    switch (answer) {
-      case TAnswer::RetryAfterFixing:
-        EXPECT_EQ(ReadBytes(Folder.Path / "AddressBook.abk"), saved);
-        break;
-      case TAnswer::Cancel:
-        EXPECT_TRUE(std::filesystem::is_directory(Folder.Path / "AddressBook.abk"));
-        EXPECT_FALSE(std::filesystem::exists(Folder.Path / "AddressBook-rescued.abk"));
-        break;
-      case TAnswer::Signal:
-        EXPECT_EQ(ReadBytes(Folder.Path / "AddressBook-rescued.abk"), saved);
-        break;
+    if (answer == TAnswer::RetryAfterFixing) {
+      EXPECT_EQ(shown.size(), 1u) << what;
+      EXPECT_EQ(ReadBytes(Folder.Path / "AddressBook.abk"), saved) << what;
+      EXPECT_FALSE(std::filesystem::exists(rescue)) << what;
+      continue;
+    }
+    EXPECT_EQ(ReadBytes(rescue), saved) << what;
+    // After a signal nobody is there to read it: no box follows.
+    if (answer == TAnswer::Signal) {
+      EXPECT_EQ(shown.size(), 1u) << what;
+      continue;
+    }
+    EXPECT_EQ(shown.size(), 2u) << what;
+    if (shown.size() == 2) {
+      EXPECT_NE(shown[1].first.indexOf(QString::fromStdString(rescue.string())), -1)
+          << what << ": " << shown[1].first.toStdString();
     }
   }
+  SetMessageBoxHandler(nullptr);
+}
+
+// A program folder that cannot be written, even by root: the start says so once, with where the
+// cards will go; the exit offers no Retry that could never work, saves the cards there and names
+// the file; the next start says how to bring them back.
+TEST_F(MainWindow, AProgramFolderThatCannotBeWrittenKeepsTheCardsElsewhere) {
+  const std::filesystem::path shelf = Folder.Path / "shelf";
+  std::filesystem::create_directories(shelf);
+  testing_support::WriteBook(shelf / "AddressBook.abk", {Card("Kept")});
+  SetProgramFolder(shelf.string() + "/");
+  const testing_support::ReadOnlyFolder readOnly(shelf);
+  if (!readOnly) GTEST_SKIP() << "no way to make a folder read-only here";
+  const std::string data = Folder.File("data/velmora-address-book/");
+  const std::string rescue = data + "AddressBook-rescued.abk";
+  Start();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Boxes.Shown.empty(); }));
+  EXPECT_EQ(Boxes.Shown,
+            std::vector<AnsiString>{"The folder of the address book, \"" + shelf.string() +
+                                    "/\", cannot be written, so the cards of this session cannot be saved in the "
+                                    "address book. When the program ends they will be saved in a file of their own "
+                                    "in \"" +
+                                    data + "\"."});
+  UserClick(Ui().Button_New);
+  Type(Ui().Edit_SurName, QStringLiteral("Typed"));
+  Boxes.Shown.clear();
+  UserClick(Ui().Button_Exit);
+  Window.reset();
+  EXPECT_EQ(ReadBytes(rescue), "ABK10\r\n" + Card("Kept") + "\r\n" + Card("Typed") + "\r\n");
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_NE(Boxes.Shown[0].find("The cards of this session were saved in \"" + rescue + "\" instead"),
+            std::string::npos)
+      << Boxes.Shown[0];
+
+  Boxes.Shown.clear();
+  Start();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Boxes.Shown.empty(); }));
+  EXPECT_NE(Boxes.Shown[0].find("they were kept in \"" + rescue + "\". To bring them back, click Tools"),
+            std::string::npos)
+      << Boxes.Shown[0];
+  Window.reset();
 }
 
 TEST_F(MainWindow, TypedTextTheBookCannotHoldShowsAsQuestionMarks) {

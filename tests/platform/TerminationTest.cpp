@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -98,6 +102,26 @@ TEST(Termination, ABoxIsNeverLeftWaitingForAnAnswerOnceTheProgramIsAskedToEnd) {
   EXPECT_EQ(shownAfter, 0);
   SetMessageBoxHandler(nullptr);
   SetOpenDialogHandler(nullptr);
+}
+
+// A write to a pipe nobody reads fails and the program goes on; a program it starts has the
+// default handling again (an ignored SIGPIPE would be passed on to it).
+TEST(Termination, AClosedPipeFailsTheWriteAndEndsNothing) {
+  SurviveClosedPipes();
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  errno = 0;
+  EXPECT_EQ(::write(ends[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  ::close(ends[1]);
+
+  FILE* child = ::popen("awk '/^SigIgn:/ { print $2 }' /proc/self/status", "r");
+  ASSERT_NE(child, nullptr);
+  char ignored[32] = {};
+  ASSERT_NE(std::fgets(ignored, sizeof ignored, child), nullptr);
+  ::pclose(child);
+  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ULL << (SIGPIPE - 1)), 0u) << ignored;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // Fixtures shared by the tests: a temporary folder that serves as the program folder and as the
 // settings home, and helpers to read and write whole files.
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,37 @@ class TempProgramFolder {
 
   [[nodiscard]] std::string File(std::string_view name) const { return (Path / name).string(); }
   std::filesystem::path Path;
+};
+
+// Makes an existing folder read-only for this process, root included, while it lives: a read-only
+// bind mount of the folder onto itself where the process may mount, else mode 0555 (which stops
+// all but root). False when the folder can be written all the same.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(std::filesystem::path folder) : Path(std::move(folder)) {
+    if (::mount(Path.c_str(), Path.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+      Mounted = true;
+      ::mount(nullptr, Path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+    } else {
+      std::error_code ec;
+      std::filesystem::permissions(Path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove,
+                                   ec);
+    }
+  }
+  ~ReadOnlyFolder() {
+    std::error_code ec;
+    if (Mounted)
+      ::umount2(Path.c_str(), MNT_DETACH);
+    else
+      std::filesystem::permissions(Path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+  explicit operator bool() const { return ::access(Path.c_str(), W_OK) != 0; }
+
+ private:
+  std::filesystem::path Path;
+  bool Mounted = false;
 };
 
 }  // namespace testing_support

@@ -5,7 +5,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSessionManager>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "CodePage.h"
@@ -145,6 +147,16 @@ std::optional<AnsiString> ShowWidgetFileDialog(const OpenDialogRequest& request)
   return name;
 }
 
+// The application from Run on, until it is destroyed: an exit() meanwhile came from inside.
+TApplication* RunningApplication = nullptr;
+
+void EndedFromInside() {
+  TApplication* const application = std::exchange(RunningApplication, nullptr);
+  if (!application || !application->OnEndedFromInside) return;
+  NoteTerminationRequest();
+  application->OnEndedFromInside();
+}
+
 }  // namespace
 
 void InstallWidgetMessageBoxes() {
@@ -174,12 +186,16 @@ void TApplication::CloseOnTermination(QWidget* mainWindow) {
 }
 
 TApplication::~TApplication() {
+  if (RunningApplication == this) RunningApplication = nullptr;
   CloseWatch.reset();
   SetMessageBoxHandler(nullptr);
   SetOpenDialogHandler(nullptr);
 }
 
 int TApplication::Run() {
+  // Registered this late so that it runs before the statics the program has used so far are gone.
+  static const bool registered = std::atexit(EndedFromInside) == 0;
+  if (registered) RunningApplication = this;
   Running = true;
   const int result = exec();
   Running = false;

@@ -244,6 +244,12 @@ bool DirectoryExists(const AnsiString& path) {
   return resolved && fs::is_directory(*resolved, ec);
 }
 
+bool FolderWritable(const AnsiString& folder) {
+  const std::optional<fs::path> resolved = ResolveExistingPath(folder);
+  std::error_code ec;
+  return resolved && fs::is_directory(*resolved, ec) && ::faccessat(AT_FDCWD, resolved->c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool DeleteFile(const AnsiString& path) {
   const std::optional<fs::path> resolved = ResolveExistingPath(path);
   return resolved && ::unlink(resolved->c_str()) == 0;

@@ -33,6 +33,9 @@ void SetProgramFolder(const AnsiString& folder);
 
 [[nodiscard]] bool FileExists(const AnsiString& path);
 [[nodiscard]] bool DirectoryExists(const AnsiString& path);
+// Whether files can be made in the existing folder: not on a read-only file system, and allowed
+// to this user. A full disk does not count.
+[[nodiscard]] bool FolderWritable(const AnsiString& folder);
 // These report success; a failure leaves the files as they were.
 bool DeleteFile(const AnsiString& path);
 bool RenameFile(const AnsiString& from, const AnsiString& to);
