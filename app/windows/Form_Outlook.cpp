@@ -86,9 +86,16 @@ void TFormOutlook::PGCtrlChange() {
   if (page == 1) {
     try {
       ui->BtnNext->setEnabled(false);
+      ui->lblWarn->setText(FImportNote);
       const bool notAvailable = Connect();
       if (notAvailable && FChoiceCancelled) {
         chooseAgain = true;
+      } else if (notAvailable && !FReadFailure.isEmpty()) {
+        ui->lblOutlookVersion->setText(QStringLiteral("none"));
+        ui->lblOutlookContacts->setText(QStringLiteral("0"));
+        ui->lblWarn->setText(FReadFailure);
+        ui->lblWarn->show();
+        ui->lblFinish->setText(QStringLiteral("The file could not be read. Click [Finish] to end."));
       } else if (notAvailable) {
         ui->lblOutlookVersion->setText(QStringLiteral("vCard not available"));
         ui->lblOutlookContacts->setText(QStringLiteral("0"));
@@ -100,10 +107,10 @@ void TFormOutlook::PGCtrlChange() {
       } else {
         ui->lblOutlookVersion->setText(OutlookVersion);
         ui->lblOutlookContacts->setText(QString::number(ContactCount));
-        ui->lblWarn->setText(UnreadParts > 0 ? QStringLiteral("Not all of this file could be read: what could not be "
-                                                              "read is left out, and the contacts found are imported "
-                                                              "without it.")
-                                             : FImportNote);
+        if (UnreadParts > 0)
+          ui->lblWarn->setText(QStringLiteral(
+              "Not all of this file could be read: what could not be read is left out, and the contacts found are "
+              "imported without it."));
         ui->lblWarn->show();
         ui->lblFinish->setText(QStringLiteral("Click [Finish] to import your vCard Contacts"));
       }
@@ -118,6 +125,7 @@ void TFormOutlook::PGCtrlChange() {
 
 bool TFormOutlook::Connect() {
   FChoiceCancelled = false;
+  FReadFailure.clear();
   if (!OutlookApp.IsEmpty()) return false;
   const auto attempt = [this](Variant (*obtain)(const AnsiString&)) {
     try {
@@ -132,6 +140,9 @@ bool TFormOutlook::Connect() {
       return true;
     } catch (const EOleCancelled&) {
       FChoiceCancelled = true;
+      return false;
+    } catch (const EStreamError& error) {
+      FReadFailure = AnsiToQString(error.what());
       return false;
     } catch (const std::exception&) {
       return false;

@@ -49,5 +49,6 @@ class TFormOutlook final : public TForm {
   std::unique_ptr<Ui::TFormOutlook> ui;
   bool FImporting = false;
   bool FChoiceCancelled = false;  // the last Connect ended because the user chose no file
+  QString FReadFailure;           // or because the chosen file could not be read: why
   QString FImportNote;            // what the second page says about the import
 };

@@ -457,6 +457,40 @@ TEST_F(OptionsWindow, CancellingTheFileDialogLetsTheUserChooseAgainFromTheSamePa
   EXPECT_EQ(Window->Cards.Count(), static_cast<int>(book.size()) + 2);
 }
 
+TEST_F(OptionsWindow, ImportSaysWhyTheChosenFileCannotBeRead) {
+  Start();
+  const std::vector<std::string> book = Lines(Window->Cards);
+  std::filesystem::create_directory(Folder.Path / "folder.vcf");
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder.vcf", "It is not a regular file."},
+      {"missing.vcf", "No such file or directory"},
+  };
+  for (const auto& [fileName, reason] : cases) {
+    const std::string file = fileName;
+    const std::string why = reason;
+    NextFile = Folder.File(file);
+    Import([&](TFormOutlook& w) {
+      auto& c = w.Controls();
+      UserClick(c.BtnNext);
+      EXPECT_EQ(c.lblOutlookVersion->text(), QStringLiteral("none")) << file;
+      EXPECT_EQ(c.lblOutlookContacts->text(), QStringLiteral("0")) << file;
+      EXPECT_TRUE(c.lblWarn->isVisible()) << file;
+      EXPECT_EQ(c.lblWarn->text(), QString::fromStdString("Cannot open file \"" + Folder.File(file) + "\". " + why));
+      EXPECT_EQ(c.lblFinish->text(), QStringLiteral("The file could not be read. Click [Finish] to end.")) << file;
+      UserClick(c.BtnNext);
+      EXPECT_FALSE(w.isVisible()) << file;
+    });
+  }
+  EXPECT_TRUE(Shown.empty());
+  EXPECT_EQ(Lines(Window->Cards), book);
+  UseVCard("");  // the reason goes with the file that had it
+  Import([&](TFormOutlook& w) {
+    UserClick(w.Controls().BtnNext);
+    EXPECT_TRUE(w.Controls().lblWarn->text().startsWith(u"The contacts are read from the vCard file you chose"));
+    UserClick(w.Controls().BtnCancel);
+  });
+}
+
 // Files joined end to end give every contact its card; a file that cannot be read whole says so on
 // the page, before Finish.
 TEST_F(OptionsWindow, ImportTellsBeforeFinishWhenAFileCannotBeReadWhole) {
