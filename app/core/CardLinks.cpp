@@ -23,12 +23,16 @@ bool StartsCaseless(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 void AppendPercentEncoded(AnsiString& out, std::string_view text, std::string_view keep) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   QByteArray utf8;
   if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     utf8 = AnsiToQString(text).toUtf8();
     text = std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
   }
+  AppendPercentEncodedBytes(out, text, keep);
+}
+
+void AppendPercentEncodedBytes(AnsiString& out, std::string_view text, std::string_view keep) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool kept =

@@ -29,6 +29,9 @@
 [[nodiscard]] AnsiString PercentEncode(std::string_view text, std::string_view keep);
 // The same, appended to out.
 void AppendPercentEncoded(AnsiString& out, std::string_view text, std::string_view keep);
+// The same for bytes that are already what the address names (a file's name on disk, say): each
+// byte as it is, without reading it in the code page.
+void AppendPercentEncodedBytes(AnsiString& out, std::string_view bytes, std::string_view keep);
 // The characters an e-mail address keeps after "mailto:", and those an address of a link keeps.
 inline constexpr std::string_view kMailtoKept = "!$'()*+,;:@";
 inline constexpr std::string_view kUrlKept = ":/?#[]@!$&'()*+,;=%";

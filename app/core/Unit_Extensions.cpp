@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 
 #include "CardBook.h"
 #include "CardLinks.h"
@@ -59,6 +61,12 @@ class TPageText {
     AppendPercentEncoded(Scratch, text, keep);
     Escaped(Scratch);
   }
+  // The same for bytes taken as they are.
+  void EncodedBytes(std::string_view bytes, std::string_view keep) {
+    Scratch.clear();
+    AppendPercentEncodedBytes(Scratch, bytes, keep);
+    Escaped(Scratch);
+  }
   void Flush() {
     Sink.Append(Text);
     Text.clear();
@@ -71,6 +79,25 @@ class TPageText {
   std::string Scratch;
 };
 
+// The names of the pictures as the images folder beside the page holds them, each looked up once.
+class TPictureNames {
+ public:
+  explicit TPictureNames(const AnsiString& pageFolder) {
+    const AnsiString images = pageFolder + AnsiString(kPictureFolder);
+    if (DirectoryExists(images)) Folder = images;
+  }
+  // The bytes of the file's name on disk; nullopt when there is no images folder to look in.
+  const std::optional<std::string>& OnDisk(std::string_view name) {
+    auto [entry, added] = Known.try_emplace(std::string(name));
+    if (added && Folder) entry->second = ResolvePathForWrite(*Folder + AnsiString(name)).filename().native();
+    return entry->second;
+  }
+
+ private:
+  std::optional<AnsiString> Folder;
+  std::unordered_map<std::string, std::optional<std::string>> Known;
+};
+
 // The display name: surname, one blank, first name, as stored.
 void PutDisplayName(TPageText& page, const TPageCard& card) {
   page.Escaped(card.SurName);
@@ -78,11 +105,15 @@ void PutDisplayName(TPageText& page, const TPageCard& card) {
   page.Escaped(card.Name);
 }
 
-void PutRow(TPageText& page, const TPageCard& card) {
+void PutRow(TPageText& page, TPictureNames& pictures, const TPageCard& card) {
   page.Put("<tr><td align=center><img width=150 height=160 src=\"");
   if (!card.Picture.empty()) {
     page.Put(kPictureFolder);
-    page.Encoded(std::string_view(card.Picture).substr(kPictureFolder.size()), kPathSegmentKept);
+    const std::string_view name = std::string_view(card.Picture).substr(kPictureFolder.size());
+    if (const std::optional<std::string>& onDisk = pictures.OnDisk(name))
+      page.EncodedBytes(*onDisk, kPathSegmentKept);
+    else
+      page.Encoded(name, kPathSegmentKept);
   }
   page.Put("\" alt=\"");
   PutDisplayName(page, card);
@@ -163,8 +194,9 @@ void ReadCardForPage(const TStringList& Cards, int Index, TPageCard& Card) {
   }
 }
 
-void WriteWebPageTo(const TStringList& Cards, TFileSink& Page) {
+void WriteWebPageTo(const TStringList& Cards, TFileSink& Page, const AnsiString& PageFolder) {
   TPageText page(Page);
+  TPictureNames pictures(PageFolder);
   page.Put(kHeaderStart);
   page.Put("<meta charset=\"");
   page.Put(AnsiCodePageCharset());
@@ -174,7 +206,7 @@ void WriteWebPageTo(const TStringList& Cards, TFileSink& Page) {
   TPageCard card;
   for (int i = 0; i < Cards.Count(); ++i) {
     ReadCardForPage(Cards, i, card);
-    PutRow(page, card);
+    PutRow(page, pictures, card);
   }
   page.Put(kFooter);
   page.Flush();
@@ -183,8 +215,9 @@ void WriteWebPageTo(const TStringList& Cards, TFileSink& Page) {
 TOutcome WriteWebPage(const TStringList& Cards, const AnsiString& FileName) {
   try {
     return ReplaceFileDurably(
-        FileName, "", [&Cards](TFileSink& page) { WriteWebPageTo(Cards, page); }, TFileSync::NoSync,
-        TFileLink::ReplaceTheLink);
+        FileName, "",
+        [&](TFileSink& page) { WriteWebPageTo(Cards, page, FileName.substr(0, FileName.rfind('/') + 1)); },
+        TFileSync::NoSync, TFileLink::ReplaceTheLink);
   } catch (const std::exception& error) {
     return TOutcome::Failure(error.what());
   }

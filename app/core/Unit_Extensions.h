@@ -24,8 +24,9 @@ void ReadCardForPage(const TStringList& Cards, int Index, TPageCard& Card);
 
 // Writes the page's lines, each ended by CR LF: the header (which names the code page's character
 // set), one row per card (or the row of an empty book) and the footer. Every value is escaped for
-// HTML; link addresses and picture names are percent-encoded.
-void WriteWebPageTo(const TStringList& Cards, TFileSink& Page);
+// HTML; link addresses and picture names are percent-encoded. A picture is named as its file is
+// on disk in PageFolder's "images" folder (its bytes, whatever the code page).
+void WriteWebPageTo(const TStringList& Cards, TFileSink& Page, const AnsiString& PageFolder);
 
 // Writes the page into FileName through a temporary file, so that a failure leaves the previous
 // page whole. A link of that name is replaced, never written through.

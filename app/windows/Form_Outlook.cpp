@@ -42,6 +42,7 @@ bool TFormOutlook::Connected() {
 void TFormOutlook::FormCreate() {
   OutlookApp.Clear();
   ContactCount = 0;
+  FImportNote = ui->lblWarn->text();
   ui->PBar->hide();
   ui->lblWarn->hide();
 }
@@ -81,10 +82,21 @@ void TFormOutlook::PGCtrlChange() {
   const int page = ui->PGCtrl->currentIndex();
   ui->BtnPrev->setEnabled(page != 0);
   ui->BtnNext->setText(page == ui->PGCtrl->count() - 1 ? QStringLiteral("Finish") : QStringLiteral("Next >"));
+  bool chooseAgain = false;
   if (page == 1) {
     try {
       ui->BtnNext->setEnabled(false);
-      if (Connect()) {
+      ui->lblWarn->setText(FImportNote);
+      const bool notAvailable = Connect();
+      if (notAvailable && FChoiceCancelled) {
+        chooseAgain = true;
+      } else if (notAvailable && !FReadFailure.isEmpty()) {
+        ui->lblOutlookVersion->setText(QStringLiteral("none"));
+        ui->lblOutlookContacts->setText(QStringLiteral("0"));
+        ui->lblWarn->setText(FReadFailure);
+        ui->lblWarn->show();
+        ui->lblFinish->setText(QStringLiteral("The file could not be read. Click [Finish] to end."));
+      } else if (notAvailable) {
         ui->lblOutlookVersion->setText(QStringLiteral("vCard not available"));
         ui->lblOutlookContacts->setText(QStringLiteral("0"));
         ui->lblFinish->setText(QStringLiteral("vCard Import is not available. Click [Finish] to end."));
@@ -95,6 +107,10 @@ void TFormOutlook::PGCtrlChange() {
       } else {
         ui->lblOutlookVersion->setText(OutlookVersion);
         ui->lblOutlookContacts->setText(QString::number(ContactCount));
+        if (UnreadParts > 0)
+          ui->lblWarn->setText(QStringLiteral(
+              "Not all of this file could be read: what could not be read is left out, and the contacts found are "
+              "imported without it."));
         ui->lblWarn->show();
         ui->lblFinish->setText(QStringLiteral("Click [Finish] to import your vCard Contacts"));
       }
@@ -103,16 +119,31 @@ void TFormOutlook::PGCtrlChange() {
     }
   }
   ui->BtnNext->setEnabled(true);
+  // No file chosen: back to the first page, whose Next asks again.
+  if (chooseAgain) ui->PGCtrl->setCurrentIndex(0);
 }
 
 bool TFormOutlook::Connect() {
+  FChoiceCancelled = false;
+  FReadFailure.clear();
   if (!OutlookApp.IsEmpty()) return false;
   const auto attempt = [this](Variant (*obtain)(const AnsiString&)) {
     try {
       OutlookApp = obtain(kMailClientProgID);
       OutlookVersion = OutlookApp.Invoke("Version").ToText();
       ContactCount = CountContacts();
+      try {
+        UnreadParts = OutlookApp.Invoke("UnreadParts").ToInteger();
+      } catch (const std::exception&) {
+        UnreadParts = 0;  // a server that cannot tell
+      }
       return true;
+    } catch (const EOleCancelled&) {
+      FChoiceCancelled = true;
+      return false;
+    } catch (const EStreamError& error) {
+      FReadFailure = AnsiToQString(error.what());
+      return false;
     } catch (const std::exception&) {
       return false;
     }
@@ -202,12 +233,13 @@ void TFormOutlook::ImportContacts() {
                  card[cfCity], card[cfZip], card[cfState], card[cfCountry], card[cfPhone], card[cfCellular],
                  card[cfEmail], card[cfWebsite], card[cfNotes], card[cfPicture]);
   if (replace) main.CurrentCard = 0;
-  if (staged.Changed > 0)
-    MessageBoxA(nullptr,
-                Format("%zu contacts were imported. %d of them held characters that your address book cannot keep; "
-                       "each such character became \"?\".",
-                       staged.Cards.size(), staged.Changed),
+  if (staged.Changed > 0) {
+    const AnsiString imported = staged.Cards.size() == 1 ? AnsiString("1 contact was imported. It held")
+                                                         : Format("%zu contacts were imported. %d of them held",
+                                                                  staged.Cards.size(), staged.Changed);
+    MessageBoxA(nullptr, imported + " characters that your address book cannot keep; each such character became \"?\".",
                 ApplicationTitle(), MB_OK | MB_ICONINFORMATION);
+  }
 }
 
 void TFormOutlook::rbOverrideClick() {

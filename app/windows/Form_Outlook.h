@@ -32,6 +32,7 @@ class TFormOutlook final : public TForm {
 
   QString OutlookVersion;
   int ContactCount = 0;
+  int UnreadParts = 0;  // how much of the file could not be read, at the last connection
 
   [[nodiscard]] Ui::TFormOutlook& Controls() const { return *ui; }
   // Whether the unit's application object holds the contacts server.
@@ -47,4 +48,7 @@ class TFormOutlook final : public TForm {
 
   std::unique_ptr<Ui::TFormOutlook> ui;
   bool FImporting = false;
+  bool FChoiceCancelled = false;  // the last Connect ended because the user chose no file
+  QString FReadFailure;           // or because the chosen file could not be read: why
+  QString FImportNote;            // what the second page says about the import
 };

@@ -113,13 +113,13 @@ TEST_F(ContactImportTest, StagesTheExportersNamesAndStreetsInTheCodePage) {
     AnsiString surname, firstName, street;
   };
   const Case cases[] = {
-      {1252, "google.vcf", 0, "Smith", "Mary", "1 Main St, Building B Suite 5"},
+      {1252, "google.vcf", 0, "Smith", "Mary", "Suite 5 1 Main St, Building B"},
       {1252, "apple.vcf", 0, "Jones", "Anna", "12 Elm St Apt 3"},
       {1252, "apple.vcf", 1, "Blue Harbor Ltd", "", ""},
       {1252, "outlook.vcf", 0, "M\xFCller", "J\xFCrgen", "12 Oak Rd Flat 2"},
       {1252, "thunderbird.vcf", 1, "Nordmann", "Kari Anne", ""},
       {1252, "thunderbird.vcf", 2, "?????????", "?????", ""},
-      {1252, "evolution.vcf", 0, "Picard", "Jean-Luc", "5 Rue de la Paix Appartement 12"},
+      {1252, "evolution.vcf", 0, "Picard", "Jean-Luc", "Appartement 12 5 Rue de la Paix"},
       {1252, "kaddressbook.vcf", 0, "Smith Jones", "Mary Ann",
        "Hauptstra\xDF"
        "e 5"},
@@ -134,6 +134,42 @@ TEST_F(ContactImportTest, StagesTheExportersNamesAndStreetsInTheCodePage) {
     EXPECT_EQ(card[cfSurname], c.surname) << c.codePage << " " << c.file << " " << c.card;
     EXPECT_EQ(card[cfFirstName], c.firstName) << c.codePage << " " << c.file << " " << c.card;
     EXPECT_EQ(card[cfAddress], c.street) << c.codePage << " " << c.file << " " << c.card;
+  }
+}
+
+// A version 2.1 card states no character set: it is in UTF-8, or in the code page of the language
+// of whoever wrote it, which is taken to be the user's. Only characters that the code page really
+// cannot hold become "?" and are counted.
+TEST_F(ContactImportTest, Version21TextWithoutACharacterSetIsUtf8OrTheLocalesCodePage) {
+  struct Case {
+    const char* locale;
+    std::string name;     // the N value's bytes
+    const char* surname;  // as read, in UTF-8
+    const char* firstName;
+    int changed;
+  };
+  const Case cases[] = {
+      {"ru_RU.UTF-8", "\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0", "\u0418\u0432\u0430\u043d\u043e\u0432",
+       "\u041f\u0451\u0442\u0440", 0},
+      {"ru_RU.UTF-8", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2;\xD0\x9F\xD1\x91\xD1\x82\xD1\x80",
+       "\u0418\u0432\u0430\u043d\u043e\u0432", "\u041f\u0451\u0442\u0440", 0},
+      {"el_GR.UTF-8", "\xD0\xE1\xF0\xE1\xE4\xFC\xF0\xEF\xF5\xEB\xEF\xF2;\xC3\xE9\xFE\xF1\xE3\xEF\xF2",
+       "\u03a0\u03b1\u03c0\u03b1\u03b4\u03cc\u03c0\u03bf\u03c5\u03bb\u03bf\u03c2",
+       "\u0393\u03b9\u03ce\u03c1\u03b3\u03bf\u03c2", 0},
+      {"el_GR.UTF-8", "\xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82;\xD0\x9F\xD1\x91\xD1\x82\xD1\x80",
+       "\u039d\u03af\u03ba\u03bf\u03c2", "????", 1},
+      {"de_DE.UTF-8", "M\xFCller;J\xFCrgen", "M\u00fcller", "J\u00fcrgen", 0},
+  };
+  for (const Case& c : cases) {
+    SetAnsiCodePage(CodePageForLocale(c.locale));
+    const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + c.name + "\r\nEND:VCARD\r\n";
+    const TStagedContacts staged = StageContacts(Variant(CreateContactsServer(card)));
+    ASSERT_EQ(staged.Cards.size(), 1u) << c.locale << " " << c.surname;
+    EXPECT_EQ(staged.Cards[0][cfSurname], QStringToAnsi(QString::fromUtf8(c.surname)).value_or("-"))
+        << c.locale << " " << c.surname;
+    EXPECT_EQ(staged.Cards[0][cfFirstName], QStringToAnsi(QString::fromUtf8(c.firstName)).value_or("-"))
+        << c.locale << " " << c.surname;
+    EXPECT_EQ(staged.Changed, c.changed) << c.locale << " " << c.surname;
   }
 }
 

@@ -112,6 +112,10 @@ class OptionsWindow : public testing::Test {
     });
     return opened;
   }
+  // Lets go of the contacts server, as Cancel does, so that the next import asks for a file again.
+  void LetGoOfTheServer() {
+    Import([](TFormOutlook& w) { UserClick(w.Controls().BtnCancel); });
+  }
   void UseVCard(const std::string& data) {
     WriteBytes(Folder.Path / "contacts.vcf", data);
     NextFile = Folder.File("contacts.vcf");
@@ -486,12 +490,11 @@ TEST_F(OptionsWindow, ImportWithoutContactsLeavesTheBookAsItWas) {
   const std::vector<std::string> book = Lines(Window->Cards);
   struct Case {
     const char* what;
-    std::optional<std::string> file;  // nullopt: the dialog is cancelled
+    std::string file;
     const char* version;
     const char* finish;
   };
   const Case cases[] = {
-      {"cancelled", std::nullopt, "vCard not available", "vCard Import is not available. Click [Finish] to end."},
       {"empty file", "", "none", "The file holds no contacts. Click [Finish] to end."},
       {"not a vCard", std::string("\x00\x01garbage:\xFF\n;;\n", 15), "none",
        "The file holds no contacts. Click [Finish] to end."},
@@ -500,10 +503,8 @@ TEST_F(OptionsWindow, ImportWithoutContactsLeavesTheBookAsItWas) {
   };
   std::size_t asked = Dialogs.size();
   for (const Case& c : cases) {
-    if (c.file)
-      UseVCard(*c.file);
-    else
-      NextFile.reset();
+    LetGoOfTheServer();
+    UseVCard(c.file);
     Shown.clear();
     Import([&](TFormOutlook& w) {
       QTest::mouseClick(w.Controls().rbOverride, Qt::LeftButton);  // confirmed
@@ -521,17 +522,129 @@ TEST_F(OptionsWindow, ImportWithoutContactsLeavesTheBookAsItWas) {
   }
 }
 
-TEST_F(OptionsWindow, ImportTellsHowManyContactsLostCharacters) {
+TEST_F(OptionsWindow, CancellingTheFileDialogLetsTheUserChooseAgainFromTheSamePage) {
   Start();
-  UseVCard(Fixture("v40.vcf") + Fixture("v30.vcf"));
+  const std::vector<std::string> book = Lines(Window->Cards);
+  NextFile.reset();
+  Import([&](TFormOutlook& w) {
+    auto& c = w.Controls();
+    UserClick(c.BtnNext);
+    EXPECT_EQ(Dialogs.size(), 1u);
+    EXPECT_EQ(c.PGCtrl->currentIndex(), 0);  // where Next asks for the file
+    EXPECT_EQ(c.BtnNext->text(), QStringLiteral("Next >"));
+    EXPECT_TRUE(c.BtnNext->isEnabled());
+    EXPECT_FALSE(c.BtnPrev->isEnabled());
+    EXPECT_FALSE(c.lblOutlookVersion->text().contains(u"not available"));
+    EXPECT_FALSE(c.lblFinish->text().contains(u"not available"));
+    UseVCard(Fixture("v21.vcf"));
+    UserClick(c.BtnNext);
+    EXPECT_EQ(Dialogs.size(), 2u);
+    EXPECT_EQ(c.PGCtrl->currentIndex(), 1);
+    EXPECT_EQ(c.lblOutlookContacts->text(), QStringLiteral("2"));
+    EXPECT_EQ(c.lblFinish->text(), QStringLiteral("Click [Finish] to import your vCard Contacts"));
+    UserClick(c.BtnNext);
+  });
+  EXPECT_TRUE(Shown.empty());
+  EXPECT_EQ(Window->Cards.Count(), static_cast<int>(book.size()) + 2);
+}
+
+TEST_F(OptionsWindow, ImportSaysWhyTheChosenFileCannotBeRead) {
+  Start();
+  const std::vector<std::string> book = Lines(Window->Cards);
+  std::filesystem::create_directory(Folder.Path / "folder.vcf");
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder.vcf", "It is not a regular file."},
+      {"missing.vcf", "No such file or directory"},
+  };
+  for (const auto& [fileName, reason] : cases) {
+    const std::string file = fileName;
+    const std::string why = reason;
+    NextFile = Folder.File(file);
+    Import([&](TFormOutlook& w) {
+      auto& c = w.Controls();
+      UserClick(c.BtnNext);
+      EXPECT_EQ(c.lblOutlookVersion->text(), QStringLiteral("none")) << file;
+      EXPECT_EQ(c.lblOutlookContacts->text(), QStringLiteral("0")) << file;
+      EXPECT_TRUE(c.lblWarn->isVisible()) << file;
+      EXPECT_EQ(c.lblWarn->text(), QString::fromStdString("Cannot open file \"" + Folder.File(file) + "\". " + why));
+      EXPECT_EQ(c.lblFinish->text(), QStringLiteral("The file could not be read. Click [Finish] to end.")) << file;
+      UserClick(c.BtnNext);
+      EXPECT_FALSE(w.isVisible()) << file;
+    });
+  }
+  EXPECT_TRUE(Shown.empty());
+  EXPECT_EQ(Lines(Window->Cards), book);
+  UseVCard("");  // the reason goes with the file that had it
   Import([&](TFormOutlook& w) {
     UserClick(w.Controls().BtnNext);
-    UserClick(w.Controls().BtnNext);
+    EXPECT_TRUE(w.Controls().lblWarn->text().startsWith(u"The contacts are read from the vCard file you chose"));
+    UserClick(w.Controls().BtnCancel);
   });
-  ASSERT_EQ(Shown.size(), 1u);
-  EXPECT_NE(Shown[0].find("2 contacts were imported. 1 of them"), AnsiString::npos) << Shown[0];
-  EXPECT_EQ(Window->Cards.Count(), 5);
-  EXPECT_EQ(SplitCardLine(Window->Cards[3])[cfCity], "?????");
+}
+
+// Files joined end to end give every contact its card; a file that cannot be read whole says so on
+// the page, before Finish.
+TEST_F(OptionsWindow, ImportTellsBeforeFinishWhenAFileCannotBeReadWhole) {
+  const std::string joined = Fixture("thunderbird-street.vcf") + Fixture("outlook-street.vcf");
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* contacts;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"two files joined end to end", joined, "2", true},
+      {"cut short", joined.substr(0, joined.size() - 12), "2", false},
+  };
+  Start();
+  for (const Case& c : cases) {
+    LetGoOfTheServer();
+    UseVCard(c.file);
+    Import([&](TFormOutlook& w) {
+      UserClick(w.Controls().BtnNext);
+      EXPECT_EQ(w.Controls().lblOutlookContacts->text(), QString::fromLatin1(c.contacts)) << c.what;
+      const QString warning = w.Controls().lblWarn->text();
+      EXPECT_TRUE(w.Controls().lblWarn->isVisible()) << c.what;
+      EXPECT_EQ(warning.startsWith(u"Not all of this file could be read"), !c.whole) << warning.toStdString();
+      EXPECT_LE(w.Controls().lblWarn->heightForWidth(w.Controls().lblWarn->width()), w.Controls().lblWarn->height());
+      UserClick(w.Controls().BtnNext);
+    });
+  }
+  ASSERT_EQ(Window->Cards.Count(), 7);
+  for (const int i : {3, 5}) {
+    EXPECT_EQ(SplitCardLine(Window->Cards[i])[cfSurname], "Lee") << i;
+    EXPECT_EQ(SplitCardLine(Window->Cards[i])[cfAddress], "123 Main St Apt 10") << i;
+    EXPECT_EQ(SplitCardLine(Window->Cards[i + 1])[cfSurname], "Office") << i;
+  }
+  EXPECT_EQ(SplitCardLine(Window->Cards[4])[cfAddress], "TheOffice 123 Main St");
+}
+
+TEST_F(OptionsWindow, ImportTellsHowManyContactsLostCharacters) {
+  struct Case {
+    std::string file;
+    const char* box;
+  };
+  const Case cases[] = {
+      {Fixture("v40.vcf"),
+       "1 contact was imported. It held characters that your address book cannot keep; each such character became "
+       "\"?\"."},
+      {Fixture("v40.vcf") + Fixture("v30.vcf"),
+       "2 contacts were imported. 1 of them held characters that your address book cannot keep; each such character "
+       "became \"?\"."},
+  };
+  Start();
+  for (const Case& c : cases) {
+    LetGoOfTheServer();
+    UseVCard(c.file);
+    Shown.clear();
+    Import([&](TFormOutlook& w) {
+      UserClick(w.Controls().BtnNext);
+      UserClick(w.Controls().BtnNext);
+    });
+    EXPECT_EQ(Shown, std::vector<AnsiString>{c.box});
+    EXPECT_EQ(SplitCardLine(Window->Cards[3])[cfCity], "?????");
+  }
+  EXPECT_EQ(Window->Cards.Count(), 6);
 }
 
 // A contacts server of its own under the mail client's ProgID: count contacts, each answering

@@ -230,6 +230,43 @@ TEST(WebPage, TheHeaderNamesTheCodePagesCharacterSet) {
   SetAnsiCodePage(1252);
 }
 
+// A picture's src names its file as the images folder holds it: the bytes of its name on disk,
+// percent-escaped, whether or not the code page can hold the name, and in the case the disk has.
+TEST(WebPage, APicturesSrcIsItsFileNameOnDiskPercentEscaped) {
+  struct Case {
+    const char* onDisk;  // UTF-8, as the file system holds it
+    const char* stored;  // the card's picture field, in the code page; nullptr: as the picture list reads it
+    const char* src;
+  };
+  const Case cases[] = {
+      {"Zo\u00eb \u6771\u4eac.jpg", nullptr, "images/Zo%C3%AB%20%E6%9D%B1%E4%BA%AC.jpg"},
+      {"Zo\u00eb.jpg", nullptr, "images/Zo%C3%AB.jpg"},
+      {"Caf\u00e9 & co.JPG", "caf\xC9 & CO.jpg", "images/Caf%C3%A9%20&amp;%20co.JPG"},
+      {"a%20b.jpg", nullptr, "images/a%2520b.jpg"},
+  };
+  for (const unsigned codePage : {1252u, 1253u}) {
+    SetAnsiCodePage(codePage);
+    TempProgramFolder folder;
+    std::filesystem::create_directory(folder.Path / "images");
+    TStringList cards;
+    for (const Case& c : cases) {
+      const std::filesystem::path file = folder.Path / "images" / c.onDisk;
+      WriteBytes(file, "picture");
+      cards.Add(CardLine({{cfSurname, "Lee"}, {cfPicture, c.stored ? c.stored : NativeToAnsi(file.filename())}}));
+    }
+    cards.Add(CardLine({{cfSurname, "Lee"}, {cfPicture, "gone \xE9.jpg"}}));  // missing: as the code page reads it
+    const std::string page = PageOf(cards, folder);
+    for (const Case& c : cases) {
+      if (codePage == 1253 && c.stored) continue;  // the stored name is a Western one
+      EXPECT_NE(page.find(std::string("src=\"") + c.src + "\""), std::string::npos) << codePage << " " << c.src;
+    }
+    EXPECT_NE(page.find(codePage == 1252 ? "src=\"images/gone%20%C3%A9.jpg\"" : "src=\"images/gone%20%CE%B9.jpg\""),
+              std::string::npos)
+        << codePage;
+  }
+  SetAnsiCodePage(1252);
+}
+
 // The browser found first on PATH, or "" when none is installed.
 QString Browser() {
   for (const char* name : {"chromium", "chromium-browser"})
@@ -293,6 +330,28 @@ TEST(WebPage, ABrowserShowsTheCardsTextInEitherCodePage) {
     }
   }
   SetAnsiCodePage(1252);
+}
+
+// A browser opening the page shows a picture whose name the code page cannot hold: a script added
+// after the page's own lines marks the document once the pictures have loaded.
+TEST(WebPage, ABrowserShowsAPictureNamedOutsideTheCodePage) {
+  const QString browser = Browser();
+  if (browser.isEmpty()) GTEST_SKIP() << "no chromium installed";
+  TempProgramFolder folder;
+  std::filesystem::create_directory(folder.Path / "images");
+  const std::filesystem::path picture = folder.Path / "images" / "Zo\u00eb \u6771\u4eac.jpg";
+  std::filesystem::copy_file(std::filesystem::path(VAB_TEST_DATA).parent_path().parent_path() / "images" / "star.jpg",
+                             picture);
+  const TStringList cards = Book({CardLine({{cfSurname, "Lee"}, {cfPicture, NativeToAnsi(picture.filename())}})});
+  const AnsiString page = folder.File("index.html");
+  ASSERT_EQ(WriteWebPage(cards, page).Error(), "");
+  const std::string checked = folder.File("checked.html");
+  WriteBytes(checked, ReadBytes(page) +
+                          "<script>window.addEventListener('load', () => { const shown = [...document.images].every("
+                          "(i) => i.complete && i.naturalWidth > 0); document.body.setAttribute('data-pictures', shown "
+                          "? 'shown' : 'broken'); });</script>\r\n");
+  const std::string dom = RenderedDom(browser, checked, "C.UTF-8");
+  EXPECT_NE(dom.find("data-pictures=\"shown\""), std::string::npos) << dom;
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(VCard, ReadsUtf16WithItsByteOrderMark) {
 TEST(ContactsServer, ReadsTheContactsEachExporterWrites) {
   const std::pair<const char*, std::vector<Contact>> exports[] = {
       {"google.vcf",
-       {{"Smith", "Mary", "Example One Ltd.", "1 Main St, Building B Suite 5", "Springfield", "62701", "IL",
+       {{"Smith", "Mary", "Example One Ltd.", "Suite 5 1 Main St, Building B", "Springfield", "62701", "IL",
          "United States", "(555) 010-0102", "+1 555-0101", "mary.smith@example.com", "http://www.example1.com"},
         {"Baker", "Tom", "", "", "", "", "", "", "", "", "tom@example.com", "https://tom.example.com/about"}}},
       {"apple.vcf",
@@ -180,20 +180,74 @@ TEST(ContactsServer, ReadsTheContactsEachExporterWrites) {
          "United Kingdom", "(555) 123,4567", "555 765 4321", "juergen@example.com",
          "file://\\\\fileserver\\new\\juergen"}}},
       {"thunderbird.vcf",
-       {{"Nordmann", "Ola", "", "Storgata 1 Suite 5", "Oslo", "0155", "", "Norway", "22 12 34 56", "", "ola@example.no",
+       {{"Nordmann", "Ola", "", "Suite 5 Storgata 1", "Oslo", "0155", "", "Norway", "22 12 34 56", "", "ola@example.no",
          "https://www.example4.no"},
         {"Nordmann", "Kari Anne", "", "", "", "", "", "", "", "", "kari@example.no", ""},
         {"\u03a0\u03b1\u03c0\u03b1\u03b4\u03ac\u03ba\u03b7\u03c2", "\u039d\u03af\u03ba\u03bf\u03c2", "", "", "", "", "",
          "", "", "", "nikos@example.gr", ""},
         {"Fjord Tours AS", "", "Fjord Tours AS", "", "", "", "", "", "", "", "post@example.no", ""}}},
       {"evolution.vcf",
-       {{"Picard", "Jean-Luc", "Picard, Fils & Cie", "5 Rue de la Paix Appartement 12", "Paris", "75002", "", "France",
+       {{"Picard", "Jean-Luc", "Picard, Fils & Cie", "Appartement 12 5 Rue de la Paix", "Paris", "75002", "", "France",
          "01 23 45 67 89", "06 12 34 56 78", "jl@example.fr", "https://example5.fr"}}},
       {"kaddressbook.vcf",
        {{"Smith Jones", "Mary Ann", "Beispiel GmbH", "Hauptstra\u00dfe 5", "M\u00fcnchen", "80331", "Bayern", "Germany",
          "+49 89 123456", "+49 171 1234567", "mary.ann@example.de", "https://www.example6.de"}}},
   };
   for (const auto& [file, contacts] : exports) EXPECT_EQ(Contacts(Fixture(file)), contacts) << file;
+}
+
+// The first line of a street in the extended address, the second in the street, then the PO box.
+TEST(ContactsServer, JoinsTheLinesOfAStreetInTheOrderTheExporterMeans) {
+  const std::pair<const char*, std::vector<std::string>> files[] = {
+      {"thunderbird-street.vcf", {"123 Main St Apt 10"}},
+      {"outlook-street.vcf", {"TheOffice 123 Main St"}},
+      {"pobox.vcf", {"ASB-123", "Floor 2 1 Quay Rd PO Box 7"}},
+  };
+  for (const auto& [file, streets] : files) {
+    std::vector<std::string> read;
+    for (const Contact& contact : Contacts(Fixture(file))) read.push_back(contact[3]);
+    EXPECT_EQ(read, streets) << file;
+  }
+  EXPECT_EQ(Contacts("BEGIN:VCARD\nVERSION:3.0\nADR: ; Floor 2 ;\t1 Quay Rd ;Town;;;\nEND:VCARD\n")[0][3],
+            "Floor 2 1 Quay Rd");
+}
+
+// Exporters end their files with END:VCARD and no line break, so files joined end to end hold
+// "END:VCARDBEGIN:VCARD"; what could not be read is told, not silently dropped.
+TEST(VCard, FilesJoinedEndToEndAreReadCardByCardAndWhatCannotBeReadIsCounted) {
+  const std::string thunderbird = Fixture("thunderbird-street.vcf");
+  const std::string outlook = Fixture("outlook-street.vcf");
+  const std::string pobox = Fixture("pobox.vcf");
+  struct Case {
+    const char* what;
+    std::string data;
+    std::vector<std::string> surnames;
+    int unread;
+  };
+  const Case cases[] = {
+      {"three files joined", thunderbird + outlook + pobox, {"Lee", "Office", "Box", "Quay"}, 0},
+      {"joined with the byte order mark of the second", thunderbird + "\xEF\xBB\xBF" + outlook, {"Lee", "Office"}, 0},
+      {"lower case", "begin:vcard\nn:A;a\nend:vcardbegin:vcard\nn:B;b\nend:vcard", {"A", "B"}, 0},
+      {"the second file cut short", thunderbird + outlook.substr(0, outlook.size() / 2), {"Lee", "Office"}, 1},
+      {"a card without END before the next", "BEGIN:VCARD\nN:A;a\nBEGIN:VCARD\nN:B;b\nEND:VCARD\n", {"A", "B"}, 1},
+      {"text between the cards and a line without a value",
+       thunderbird + "\r\nnot a vCard line\r\n" + "BEGIN:VCARD\nN:B;b\nnonsense\nEND:VCARD\n",
+       {"Lee", "B"},
+       2},
+      {"an END of something else", "BEGIN:VCARD\nN:A;a\nEND:VCARDX\nEND:VCARD\n", {"A"}, 1},
+  };
+  for (const Case& c : cases) {
+    const TVCardFile file = ReadVCardFile(c.data);
+    std::vector<std::string> surnames;
+    for (const TVCard& card : file.Cards)
+      for (const TVCardProperty& property : card.Properties)
+        if (property.Name == u"N") surnames.push_back(property.Component(0).toStdString());
+    EXPECT_EQ(surnames, c.surnames) << c.what;
+    EXPECT_EQ(file.Unread, c.unread) << c.what;
+  }
+  const Variant application(CreateContactsServer(thunderbird + outlook.substr(0, 40)));
+  EXPECT_EQ(application.Invoke("UnreadParts").ToInteger(), 1);
+  EXPECT_EQ(Variant(CreateContactsServer(thunderbird + outlook)).Invoke("UnreadParts").ToInteger(), 0);
 }
 
 TEST(ContactsServer, TakesTheNameFromTheDisplayNameOnlyWhenTheNameIsEmpty) {
@@ -249,7 +303,7 @@ TEST(ContactsServer, StartsWithTheFileTheUserChoosesAndRunsWhileHeld) {
     return answer;
   });
   EXPECT_THROW((void)GetActiveOleObject(kMailClientProgID), EOleError);
-  EXPECT_THROW((void)CreateOleObject(kMailClientProgID), EOleError);  // cancelled
+  EXPECT_THROW((void)CreateOleObject(kMailClientProgID), EOleCancelled);
   answer = folder.File("missing.vcf");
   EXPECT_THROW((void)CreateOleObject(kMailClientProgID), std::exception);
   answer = folder.File("contacts.vcf");

@@ -16,6 +16,11 @@ class EOleError : public Exception {
   using Exception::Exception;
 };
 
+// A class that did not start because the user cancelled what it asked for.
+class EOleCancelled : public EOleError {
+  using EOleError::EOleError;
+};
+
 class IDispatch;
 using IDispatchPtr = std::shared_ptr<IDispatch>;
 

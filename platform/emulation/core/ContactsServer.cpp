@@ -34,6 +34,7 @@ using TContact = std::array<QString, kContactProperties.size()>;
 struct TContactData {
   QString Versions;
   std::vector<TContact> Contacts;
+  int Unread = 0;
 };
 
 const TVCardProperty* First(const TVCard& card, QStringView name,
@@ -78,13 +79,13 @@ void NameFromDisplayName(const TVCard& card, TContact& contact) {
   }
 }
 
-// The street part of an address followed by its extended part ("Suite 5").
+// The lines of a street in the order exporters write them: the extended address (the first line),
+// the street (the second), then the post-office box; one blank between them.
 QString Street(const TVCardProperty& adr) {
-  const QString street = adr.Component(2);
-  const QString extended = adr.Component(1);
-  if (extended.trimmed().isEmpty()) return street;
-  if (street.trimmed().isEmpty()) return extended;
-  return street + u' ' + extended;
+  QStringList parts;
+  for (const int component : {1, 2, 0})
+    if (const QString part = adr.Component(component).trimmed(); !part.isEmpty()) parts << part;
+  return parts.join(u' ');
 }
 
 TContact ContactOf(const TVCard& card) {
@@ -130,11 +131,13 @@ TContact ContactOf(const TVCard& card) {
 std::shared_ptr<const TContactData> ReadContacts(std::string_view vcardData) {
   auto data = std::make_shared<TContactData>();
   QStringList versions;
-  for (const TVCard& card : ParseVCards(vcardData)) {
+  const TVCardFile file = ReadVCardFile(vcardData);
+  for (const TVCard& card : file.Cards) {
     data->Contacts.push_back(ContactOf(card));
     if (!card.Version.isEmpty() && !versions.contains(card.Version)) versions << card.Version;
   }
   data->Versions = versions.join(QStringLiteral(", "));
+  data->Unread = file.Unread;
   return data;
 }
 
@@ -227,6 +230,10 @@ class TContactsApplication final : public IDispatch {
       ExpectArguments(Name, Args, 0);
       return Data->Versions;
     }
+    if (SameMemberName(Name, "UnreadParts")) {
+      ExpectArguments(Name, Args, 0);
+      return Data->Unread;
+    }
     if (SameMemberName(Name, "GetNamespace")) {
       ExpectArguments(Name, Args, 1);
       if (Args[0].ToText().compare(QStringLiteral("MAPI"), Qt::CaseInsensitive) != 0)
@@ -246,7 +253,7 @@ IDispatchPtr StartServer() {
   request.Filter = "vCard Files|*.vcf;*.vcard|All Files|*";
   if (const char* home = std::getenv("HOME")) request.InitialDir = home;
   const std::optional<AnsiString> file = ExecuteOpenDialog(request);
-  if (!file) throw EOleError("Server execution failed");
+  if (!file) throw EOleCancelled("No file was chosen");
   std::size_t size = 0;
   const auto bytes = ReadWholeFile(*file, size);
   return CreateContactsServer(std::string_view(bytes.get(), size));

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "CodePage.h"
+
 namespace {
 
 char Upper(char c) {
@@ -146,18 +148,17 @@ class TDecoders {
                 .first;
       if (found->second->isValid()) return (*found->second)(view);
     }
-    // No usable character set: UTF-8 when the bytes are UTF-8, else Windows-1252.
+    // No usable character set: UTF-8 when the bytes are UTF-8, else the code page of the user's
+    // language, in which a program without Unicode writes its files.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(view);
     if (!utf8.hasError()) return text;
-    if (!Western) Western = std::make_unique<QStringDecoder>("windows-1252", QStringConverter::Flag::Stateless);
-    return Western->isValid() ? (*Western)(view) : QString::fromLatin1(view);
+    return AnsiToQString(bytes);
   }
   bool ForceUtf8 = false;  // the file came as UTF-16: CHARSET parameters no longer apply
 
  private:
   std::map<std::string, std::unique_ptr<QStringDecoder>> Named;
-  std::unique_ptr<QStringDecoder> Western;
 };
 
 QString Unescape(const QString& s, bool version21) {
@@ -202,9 +203,22 @@ std::vector<std::string_view> SplitUnescaped(std::string_view value, char separa
   return parts;
 }
 
+// Where a second file starts in a line "END:VCARDBEGIN:VCARD" (a file that ends without a line
+// break, joined to the next); npos for any other line.
+std::size_t JoinedFileStart(std::string_view line) {
+  constexpr std::string_view kEnd = "END:VCARD";
+  if (line.size() <= kEnd.size() || !EqualsNoCase(line.substr(0, kEnd.size()), kEnd)) return std::string_view::npos;
+  std::string_view rest = line.substr(kEnd.size());
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  constexpr std::string_view kBegin = "BEGIN:";
+  if (rest.size() < kBegin.size() || !EqualsNoCase(rest.substr(0, kBegin.size()), kBegin))
+    return std::string_view::npos;
+  return kEnd.size();
+}
+
 class TReader {
  public:
-  std::vector<TVCard> Read(std::string_view data) {
+  TVCardFile Read(std::string_view data) {
     std::string converted;
     if (data.size() >= 2 && (data.substr(0, 2) == "\xFF\xFE" || data.substr(0, 2) == "\xFE\xFF")) {
       const bool little = data[0] == '\xFF';
@@ -220,13 +234,21 @@ class TReader {
     bool have = false;
     TParams head;  // of the logical line
     for (std::size_t pos = 0; pos <= data.size();) {
-      // One physical line: it ends at CR LF, a lone CR or a lone LF.
+      // One physical line: it ends at CR LF, a lone CR or a lone LF, or where a joined file's
+      // BEGIN follows an END.
       std::size_t end = pos;
       while (end < data.size() && data[end] != '\r' && data[end] != '\n') ++end;
       std::string_view line = data.substr(pos, end - pos);
-      if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // files joined with their marks
-      const bool last = end >= data.size();
-      pos = end + (end + 1 < data.size() && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
+      const std::size_t mark = line.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // files joined with their marks
+      line.remove_prefix(mark);
+      bool last = end >= data.size();
+      if (const std::size_t joined = JoinedFileStart(line); joined != std::string_view::npos) {
+        line = line.substr(0, joined);
+        last = false;
+        pos += mark + joined;
+      } else {
+        pos = end + (end + 1 < data.size() && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
+      }
 
       if (have && head.QuotedPrintable && !logical.empty() && logical.back() == '=') {
         logical.pop_back();  // a soft line break
@@ -248,22 +270,26 @@ class TReader {
       if (last) break;
     }
     if (have) Take(logical);
+    if (InCard) ++File.Unread;  // cut short
     EndCard();
-    return std::move(Cards);
+    return std::move(File);
   }
 
  private:
   [[nodiscard]] bool Version21() const { return InCard && Current.Version.startsWith(u"2."); }
 
   void EndCard() {
-    if (InCard) Cards.push_back(std::move(Current));
+    if (InCard) File.Cards.push_back(std::move(Current));
     Current = TVCard();
     InCard = false;
   }
 
   void Take(std::string_view line) {
     const std::size_t colon = ValueColon(line);
-    if (colon == std::string_view::npos) return;
+    if (colon == std::string_view::npos) {
+      ++File.Unread;
+      return;
+    }
     const std::string_view head = line.substr(0, colon);
     const std::string_view value = line.substr(colon + 1);
     std::string_view name = TrimBlanks(head.substr(0, std::min(head.find(';'), head.size())));
@@ -271,14 +297,23 @@ class TReader {
 
     if (EqualsNoCase(name, "BEGIN")) {
       if (EqualsNoCase(TrimBlanks(value), "VCARD")) {
-        EndCard();  // a card without END
+        if (InCard) ++File.Unread;  // a card without END
+        EndCard();
         InCard = true;
+      } else {
+        ++File.Unread;
       }
       return;
     }
-    if (!InCard) return;
+    if (!InCard) {
+      ++File.Unread;
+      return;
+    }
     if (EqualsNoCase(name, "END")) {
-      if (EqualsNoCase(TrimBlanks(value), "VCARD")) EndCard();
+      if (EqualsNoCase(TrimBlanks(value), "VCARD"))
+        EndCard();
+      else
+        ++File.Unread;
       return;
     }
     if (EqualsNoCase(name, "VERSION")) {
@@ -310,7 +345,7 @@ class TReader {
     return Unescape(Decoders.Decode(bytes, params.Charset), version21);
   }
 
-  std::vector<TVCard> Cards;
+  TVCardFile File;
   TVCard Current;
   bool InCard = false;
   TDecoders Decoders;
@@ -331,6 +366,10 @@ QString TVCardProperty::Value() const {
   return components.join(u';');
 }
 
-std::vector<TVCard> ParseVCards(std::string_view data) {
+TVCardFile ReadVCardFile(std::string_view data) {
   return TReader().Read(data);
+}
+
+std::vector<TVCard> ParseVCards(std::string_view data) {
+  return ReadVCardFile(data).Cards;
 }

@@ -33,6 +33,17 @@ struct TVCard {
   std::vector<TVCardProperty> Properties;
 };
 
+struct TVCardFile {
+  std::vector<TVCard> Cards;
+  // What could not be read: lines outside the cards, lines without a value, and cards cut short
+  // (each card without END counts once).
+  int Unread = 0;
+};
+
 // Reads every card of a file's bytes; a card without END ends at the next BEGIN or at the end of
-// the data. Lines outside the cards and lines without a value are ignored. Never raises.
+// the data. A line "END:VCARDBEGIN:VCARD", where two files were joined end to end, is two lines.
+// Text without a usable character set is UTF-8 when it is valid UTF-8, else in the ANSI code page.
+// Never raises.
+[[nodiscard]] TVCardFile ReadVCardFile(std::string_view data);
+// The cards alone.
 [[nodiscard]] std::vector<TVCard> ParseVCards(std::string_view data);
