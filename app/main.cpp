@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
                 MB_OK | MB_ICONINFORMATION);
     return 1;
   }
+  // The main form may show itself while it is made: a request to end that comes before the close
+  // watch below is remembered by this one, and the close watch then acts on it in the event loop.
+  const TTerminationWatch earlyRequests([] {});
   auto mainForm = std::make_unique<TForm_Main>();  // sets the global Form_Main
   const auto optionsWindow = std::make_unique<TFormOptions>();
   const auto aboutWindow = std::make_unique<TFormAbout>();
