@@ -7,6 +7,8 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  # A killed program still holds its file system until it is gone.
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   if mountpoint -q "$work/disk"; then umount "$work/disk"; fi
   rm -rf "$work"
 }

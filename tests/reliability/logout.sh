@@ -7,6 +7,7 @@
 #   they can be written, stderr must name the file, and the program must end within seconds;
 # - the book is a FIFO: the box that says so at the start must not hold the program either.
 set -euo pipefail
+trap 'echo "stopped at line $LINENO: $BASH_COMMAND"' ERR
 command -v xdotool >/dev/null || { echo "xdotool is not installed; skipping"; exit 77; }
 # shellcheck source=ProgramCopy.sh
 source "$(dirname "${BASH_SOURCE[0]}")/ProgramCopy.sh" "$1"
@@ -64,7 +65,11 @@ for run in "TERM bytes" "HUP inodes" "INT bytes"; do
     kill -KILL "$pid" 2>/dev/null || true
     continue
   fi
-  xdotool windowactivate --sync "$main" key ctrl+n
+  # On a loaded machine the window manager may take the window in late: activate it again.
+  for _ in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$main" key ctrl+n 2>/dev/null && break
+    sleep 0.5
+  done
   xdotool type --delay 20 "Typed$signal"
   fill "$kind"
   # Alt+X again while no box shows: on a loaded machine the window manager may hand the focus late.
