@@ -112,8 +112,8 @@ TEST_F(PlacementOnX, AStoredRectangleIsFittedIntoTheWorkAreaWithItsTitleBarOnThe
     Make(std::string(c.stored) + "\n");
     ShowAndWait();
     const QRect frame = Frame(*Form);
-    EXPECT_TRUE(work.contains(frame)) << c.stored << ": frame " << frame.x() << "," << frame.y() << " "
-                                      << frame.width() << "x" << frame.height();
+    EXPECT_TRUE(work.contains(frame)) << c.stored << ": frame " << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height();
     EXPECT_GT(Form->geometry().top(), frame.top()) << c.stored << ": the title bar is above the client area";
     if (c.size.isValid()) {
       EXPECT_EQ(Form->size(), c.size) << c.stored;
