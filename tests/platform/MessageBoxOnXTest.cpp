@@ -40,8 +40,9 @@ TEST(MessageBoxOnX, TheTitleBarHasRoomForTheWholeCaption) {
         frameWidth = box->width() + extents[0] + extents[1];
         titleBar = extents[2];
       }
-      testing_support::SaveScreenStrip(
-          *box, QString::fromLatin1(caption).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")), 40);
+      const QRegularExpression notAlphanumeric(QStringLiteral("[^A-Za-z0-9]+"));
+      testing_support::SaveScreenStrip(*box, QString::fromLatin1(caption).replace(notAlphanumeric, QStringLiteral("-")),
+                                       40);
       box->accept();
     });
     EXPECT_EQ(MessageBoxA(nullptr, "HangUp?", caption, MB_OK), IDOK);
