@@ -220,8 +220,10 @@ void ReadWindowPlacement(QWidget* form, TStorageObject storage, std::string_view
         const TRect bounds = WindowBounds(form);
         r = {r.Left, r.Top, r.Left + bounds.Width(), r.Top + bounds.Height()};
       }
-      // An empty rectangle, or one no screen shows, would lose the window.
+      // An empty rectangle, or one no screen shows, would lose the window; one larger than the
+      // screen, or reaching past it, would leave its title bar out of reach.
       if (r.Right > r.Left && r.Bottom > r.Top && OnSomeScreen(r, screen)) {
+        r = FitIntoWorkArea(form, r);
         if (FormPosition(form) == poScreenCenter || FormPosition(form) == poDesktopCenter)
           SetFormPosition(form, poDesigned);
         SetWindowPlacement(form, &placement);

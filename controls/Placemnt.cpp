@@ -113,6 +113,32 @@ void TIniLink::DoRetrieve() {
 
 // ---- TFormPlacement ----
 
+// The storage for one save, restore, read or write: opened unless it is open already, and closed at
+// the end (also on failure) only by the use that opened it, so that a nested save or restore never
+// closes the storage an outer one still reads.
+class TFormPlacement::TStoreUse {
+ public:
+  TStoreUse(TFormPlacement& placement, bool forReading)
+      : Placement(placement), Opened(!placement.FOpenIni && !placement.FOpenRegistry) {
+    if (!Opened) return;
+    try {
+      Placement.OpenStore(forReading);
+    } catch (...) {
+      Placement.CloseStore();
+      throw;
+    }
+  }
+  ~TStoreUse() {
+    if (Opened) Placement.CloseStore();
+  }
+  TStoreUse(const TStoreUse&) = delete;
+  TStoreUse& operator=(const TStoreUse&) = delete;
+
+ private:
+  TFormPlacement& Placement;
+  bool Opened;
+};
+
 struct TFormPlacement::TShowHandler {
   TFormPlacement* Self;
   void operator()(QObject* sender) const { Self->HandleFormShow(sender); }
@@ -205,7 +231,12 @@ void TFormPlacement::GiveBackFormEvents() {
 }
 
 void TFormPlacement::HandleFormShow(QObject* sender) {
-  if (Active) CallHandlingExceptions([this] { LoadPlacement(); });
+  // A showing during the restore (the restore shows the form) places nothing again.
+  if (Active && !FRestoringOnShow) {
+    FRestoringOnShow = true;
+    CallHandlingExceptions([this] { LoadPlacement(); });
+    FRestoringOnShow = false;
+  }
   if (const TNotifyEvent handler = FSavedOnShow) handler(sender);
 }
 
@@ -230,17 +261,11 @@ void TFormPlacement::HandleFormDestroy(QObject* sender) {
 
 void TFormPlacement::StorePlacement() {
   if (!FWasRestored && Active) return;
-  OpenStore(false);
-  try {
-    WriteInt("FormVersion", Version);
-    StoreWindowData();
-    FireSavePlacement();
-    FWasSaved = true;
-  } catch (...) {
-    CloseStore();
-    throw;
-  }
-  CloseStore();
+  const TStoreUse store(*this, false);
+  WriteInt("FormVersion", Version);
+  StoreWindowData();
+  FireSavePlacement();
+  FWasSaved = true;
 }
 
 void TFormPlacement::StoreWindowData() {
@@ -267,8 +292,8 @@ void TFormPlacement::StoreWindowData() {
 
 void TFormPlacement::LoadPlacement() {
   FWasSaved = false;
-  OpenStore(true);
-  try {
+  {
+    const TStoreUse store(*this, true);
     if (ReadInt("FormVersion", 0) >= Version) {
       LoadWindowData();
       FWasRestored = true;
@@ -280,11 +305,7 @@ void TFormPlacement::LoadPlacement() {
       }
     }
     FWasRestored = true;
-  } catch (...) {
-    CloseStore();
-    throw;
   }
-  CloseStore();
   AdjustMaximizedPosition();
 }
 
@@ -327,53 +348,23 @@ TStorageObject TFormPlacement::StorageObject() const {
 }
 
 AnsiString TFormPlacement::ReadStr(const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue) {
-  const bool opened = !FOpenIni && !FOpenRegistry;
-  if (opened) OpenStore(true);
-  try {
-    AnsiString value = StorageReadString(StorageObject(), section, key, defaultValue);
-    if (opened) CloseStore();
-    return value;
-  } catch (...) {
-    if (opened) CloseStore();
-    throw;
-  }
+  const TStoreUse store(*this, true);
+  return StorageReadString(StorageObject(), section, key, defaultValue);
 }
 
 void TFormPlacement::WriteStr(const AnsiString& section, const AnsiString& key, const AnsiString& value) {
-  const bool opened = !FOpenIni && !FOpenRegistry;
-  if (opened) OpenStore(false);
-  try {
-    StorageWriteString(StorageObject(), section, key, value);
-  } catch (...) {
-    if (opened) CloseStore();
-    throw;
-  }
-  if (opened) CloseStore();
+  const TStoreUse store(*this, false);
+  StorageWriteString(StorageObject(), section, key, value);
 }
 
 int TFormPlacement::ReadInt(const AnsiString& key, int defaultValue) {
-  const bool opened = !FOpenIni && !FOpenRegistry;
-  if (opened) OpenStore(true);
-  try {
-    const int value = StorageReadInteger(StorageObject(), IniSection(), key, defaultValue);
-    if (opened) CloseStore();
-    return value;
-  } catch (...) {
-    if (opened) CloseStore();
-    throw;
-  }
+  const TStoreUse store(*this, true);
+  return StorageReadInteger(StorageObject(), IniSection(), key, defaultValue);
 }
 
 void TFormPlacement::WriteInt(const AnsiString& key, int value) {
-  const bool opened = !FOpenIni && !FOpenRegistry;
-  if (opened) OpenStore(false);
-  try {
-    StorageWriteInteger(StorageObject(), IniSection(), key, value);
-  } catch (...) {
-    if (opened) CloseStore();
-    throw;
-  }
-  if (opened) CloseStore();
+  const TStoreUse store(*this, false);
+  StorageWriteInteger(StorageObject(), IniSection(), key, value);
 }
 
 void TFormPlacement::AttachLink(TIniLink* link) {

@@ -140,6 +140,7 @@ class TFormPlacement : public TComponent {
   virtual void FireRestorePlacement();
 
  private:
+  class TStoreUse;
   struct TShowHandler;
   struct TCloseQueryHandler;
   struct TDestroyHandler;
@@ -175,6 +176,7 @@ class TFormPlacement : public TComponent {
   TVxWindowHook* FWindowHook;
   bool FTookOver = false;
   bool FFormGoing = false;
+  bool FRestoringOnShow = false;
   TNotifyEvent FSavedOnShow;
   TNotifyEvent FSavedOnDestroy;
   std::function<void(QObject*, bool&)> FSavedOnCloseQuery;

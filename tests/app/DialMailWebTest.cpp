@@ -161,32 +161,18 @@ TEST_F(CardCommands, CallPlacedShowsItsProgressBehindTheHangUpBoxAndHangsUp) {
   EXPECT_EQ(Window->Cards.Count(), 0);  // the commands store nothing
 }
 
-TEST_F(CardCommands, CallsThatEndBeforeTheBoxIsClosedCannotBeDroppedLater) {
-  const struct {
-    const char* script;
-    Lines ending;
-  } cases[] = {
-      {"busy", {"-> Busy", "-> Disconnected: busy"}},
-      {"remote", {"-> Proceeding", "-> Connected: 0800 ", "-> Disconnected: normal"}},
-      {"error", {"-> Disconnected: "}},
-  };
-  for (const auto& c : cases) {
-    Boxes.clear();
-    FakeModemBus bus;
-    ASSERT_TRUE(bus.StartModemManager({QStringLiteral("--script"), QString::fromLatin1(c.script)}));
-    Start();
-    Ui().Edit_Fax->setText(QStringLiteral("0800"));
-    WhileBoxOpen = [] { WaitForStatus("-> Idle - call deallocated"); };
-    DialMenu(QStringLiteral("Dial cellular 0800"));
-    ASSERT_EQ(Boxes.size(), 1u) << c.script;
-    Lines expected{"-> LINE_REPLY ok", "-> Dialing: 0800"};
-    expected.insert(expected.end(), c.ending.begin(), c.ending.end());
-    expected.insert(expected.end(), {"-> Idle - call deallocated", "-> Error in lineDrop"});
-    EXPECT_EQ(Statuses(), expected) << c.script;
-    QTest::qWait(50);  // a hang-up must not follow, so the wait for it is short and fixed
-    EXPECT_TRUE(bus.Log().filter(QStringLiteral("Hangup")).isEmpty()) << c.script;
-    Window.reset();
-  }
+TEST_F(CardCommands, ACallThatEndsBeforeTheBoxIsClosedCannotBeDroppedLater) {
+  FakeModemBus bus;
+  ASSERT_TRUE(bus.StartModemManager({QStringLiteral("--script"), QStringLiteral("remote")}));
+  Start();
+  Ui().Edit_Fax->setText(QStringLiteral("0800"));
+  WhileBoxOpen = [] { WaitForStatus("-> Idle - call deallocated"); };
+  DialMenu(QStringLiteral("Dial cellular 0800"));
+  ASSERT_EQ(Boxes, (std::vector<Box>{{"Talking to 0800", "HangUp?"}}));
+  EXPECT_EQ(Statuses(), (Lines{"-> LINE_REPLY ok", "-> Dialing: 0800", "-> Proceeding", "-> Connected: 0800 ",
+                               "-> Disconnected: normal", "-> Idle - call deallocated", "-> Error in lineDrop"}));
+  QTest::qWait(50);  // a hang-up must not follow, so the wait for it is short and fixed
+  EXPECT_TRUE(bus.Log().filter(QStringLiteral("Hangup")).isEmpty());
 }
 
 TEST_F(CardCommands, DialingFailsWithTheErrorBoxWithoutDeviceOrForABadNumber) {
@@ -312,23 +298,35 @@ TEST_F(ShellCommands, HelpButtonAndF1OpenTheHelpPage) {
   EXPECT_EQ(Opened(2), (Lines{page, page}));
 }
 
-// A modem that refuses the call, or a bus that stops answering after the start: no call exists, so
-// the error box comes, within a few seconds, and never the hang-up box.
+// A modem that refuses the call (to create it, to start it, or ends it before it was ever active),
+// or a bus that stops answering after the start: no call exists, so the error box comes, within a few
+// seconds, never the hang-up box, and a call the modem made is deleted there.
 TEST_F(CardCommands, ACallNotPlacedShowsTheErrorBoxAndNoHangUpBox) {
-  for (const bool refused : {true, false}) {
+  const struct {
+    const char* script;  // nullptr: the bus stops answering
+    bool created;
+  } cases[] = {
+      {"refuse-call", false}, {"fail-start", true}, {"busy", true}, {"error", true}, {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const QString script = QString::fromLatin1(c.script ? c.script : "stopped bus");
     Boxes.clear();
     FakeModemBus bus;
-    ASSERT_TRUE(bus.StartModemManager(refused ? QStringList{QStringLiteral("--script"), QStringLiteral("refuse-call")}
-                                              : QStringList{}));
+    ASSERT_TRUE(bus.StartModemManager(c.script ? QStringList{QStringLiteral("--script"), script} : QStringList{}));
     Start();
-    if (!refused) bus.StopDaemon();
+    if (!c.script) bus.StopDaemon();
     Ui().Edit_Phone->setText(QStringLiteral("555 1234"));
     QElapsedTimer clock;
     clock.start();
     DialMenu(QStringLiteral("Dial 555 1234"));
-    EXPECT_LT(clock.elapsed(), 3000) << refused;
-    EXPECT_EQ(Boxes, (std::vector<Box>{{ApplicationTitle(), "Error during dialing?!"}})) << refused;
-    EXPECT_EQ(Statuses(), Lines{"-> Error in lineMakeCall"}) << refused;
+    EXPECT_LT(clock.elapsed(), 3000) << script.toStdString();
+    EXPECT_EQ(Boxes, (std::vector<Box>{{ApplicationTitle(), "Error during dialing?!"}})) << script.toStdString();
+    EXPECT_EQ(Statuses(), Lines{"-> Error in lineMakeCall"}) << script.toStdString();
+    if (c.created) {
+      EXPECT_TRUE(bus.WaitForLog(QStringLiteral("DeleteCall /org/freedesktop/ModemManager1/Call/1")))
+          << script.toStdString();
+      EXPECT_TRUE(bus.Log().filter(QStringLiteral("Hangup")).isEmpty()) << script.toStdString();
+    }
     Window.reset();
   }
 }

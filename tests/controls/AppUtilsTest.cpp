@@ -43,7 +43,7 @@ class PlacementTest : public testing::Test {
 
   TempProgramFolder Folder;
   TIniFile IniFile{Folder.File("placement.ini")};
-  TScreenInfo Screen{1024, 768, 96, {{0, 0, 1024, 768}}, true};
+  TScreenInfo Screen{1024, 768, 96, {{0, 0, 1024, 768}}, true, {}, {}};
   TScreenInfoSource Previous;
   TMainForm Form;
 };
@@ -250,4 +250,30 @@ TEST_F(PlacementTest, WhereWindowsCannotBePlacedOnlyTheSizeIsRestored) {
   ReadWindowPlacement(&Form, &Ini(), "F", true, true);
   EXPECT_EQ(Form.geometry(), QRect(10, 20, 400, 300));
   EXPECT_EQ(FormWindowState(&Form), wsMaximized);
+}
+
+TEST_F(PlacementTest, AStoredRectangleIsFittedIntoTheWorkAreaOfItsScreenWithRoomForTheFrame) {
+  // A panel along the bottom of the first screen, a second screen to its right; a frame of 1 pixel
+  // at the sides, a title bar of 20 and a bottom edge of 5.
+  Screen.Monitors = {{0, 0, 1024, 768}, {1024, 0, 2304, 1024}};
+  Screen.WorkAreas = {{0, 0, 1024, 740}, {1024, 0, 2304, 1024}};
+  Screen.Frame = QMargins(1, 20, 1, 5);
+  const struct {
+    const char* stored;
+    TRect expected;
+  } cases[] = {
+      {"0,0,99999,99999", {1025, 20, 2303, 1019}},  // lies most on the second screen: fills its work area
+      {"0,0,900,99999", {1, 20, 901, 735}},         // the first screen's, above its panel
+      {"-200,-150,100,50", {1, 20, 301, 220}},      // the size is kept
+      {"900,700,1000,760", {900, 675, 1000, 735}},
+      {"1000,100,1300,300", {1025, 100, 1325, 300}},  // more on the second screen than the first
+      {"40,50,340,250", {40, 50, 340, 250}},
+  };
+  for (const auto& c : cases) {
+    TMainForm form;
+    form.setGeometry(10, 20, 300, 200);
+    WriteBytes(IniFile.FileName(), "[F]\nNormPos=" + AnsiString(c.stored) + "\n");
+    ReadWindowPlacement(&form, &Ini(), "F", false, true);
+    EXPECT_EQ(Bounds(form), c.expected) << c.stored;
+  }
 }

@@ -43,7 +43,7 @@ struct PlacedForm {
 class PlacemntTest : public testing::Test {
  protected:
   void SetUp() override {
-    Previous = SetScreenInfoSource([] { return TScreenInfo{1024, 768, 96, {{0, 0, 1024, 768}}, true}; });
+    Previous = SetScreenInfoSource([] { return TScreenInfo{1024, 768, 96, {{0, 0, 1024, 768}}, true, {}, {}}; });
     PreviousBox = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
       Shown.push_back(r.Text);
       return 1;
@@ -265,4 +265,23 @@ TEST_F(PlacemntTest, AStorageFailureIsShownAndTheFormGoesOn) {
   EXPECT_TRUE(placed.Form->close());
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_NE(Shown[0].find("Unable to write to"), AnsiString::npos);
+}
+
+TEST_F(PlacemntTest, ARestoreNestedInAnotherLeavesTheOuterOnesStorageOpen) {
+  WriteBytes(Ini, "[TEditorForm]\nActiveControl=EditName\n\n[List]\nCount=3\n");
+  PlacedForm placed(Ini);
+  placed.Placement->Options |= fpActiveControl;
+  new QLineEdit(placed.Form.get());
+  auto* name = new QLineEdit(placed.Form.get());
+  name->setObjectName(QStringLiteral("EditName"));
+  TIniLink link;
+  int nested = 0;
+  link.OnRetrieve = [&](TIniLink* sender) {
+    if (nested++ == 0) placed.Placement->LoadPlacement();
+    placed.Log.push_back("count " + std::to_string(StorageReadInteger(sender->StorageObject(), "List", "Count", 0)));
+  };
+  link.SetPlacement(placed.Placement);
+  placed.Form->show();
+  EXPECT_EQ(placed.Log, (Log{"count 3", "restored", "count 3", "restored", "form.show"}));
+  EXPECT_EQ(placed.Form->focusWidget(), name);
 }

@@ -142,14 +142,21 @@ TEST_F(TapiLine, RefusedNumbersNeverReachTheModem) {
   EXPECT_EQ(bus.Log().filter(QStringLiteral("CreateCall")), QStringList());
 }
 
-TEST_F(TapiLine, AFailedStartRepliesWithAnErrorAndEndsTheCall) {
-  FakeModemBus bus;
-  ASSERT_TRUE(bus.StartModemManager({QStringLiteral("--script"), QStringLiteral("fail-start")}));
-  ASSERT_EQ(Open(), 1u);
-  HCALL call = 0;
-  const LONG request = lineMakeCall(Line, &call, "5551", 0, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return HasEvent({call, LINE_CALLSTATE, LINECALLSTATE_IDLE, 0}); }));
-  EXPECT_TRUE(HasEvent({0, LINE_REPLY, static_cast<DWORD>(request), static_cast<DWORD>(LINEERR_OPERATIONFAILED)}));
+TEST_F(TapiLine, ACallThatFailsToStartOrEndsBeforeItWasActiveIsNotPlacedAndGoesFromTheModem) {
+  for (const char* script : {"fail-start", "busy", "error"}) {
+    Events.clear();
+    FakeModemBus bus;
+    ASSERT_TRUE(bus.StartModemManager({QStringLiteral("--script"), QString::fromLatin1(script)}));
+    ASSERT_EQ(Open(), 1u);
+    HCALL call = 0;
+    EXPECT_EQ(lineMakeCall(Line, &call, "5551", 0, nullptr), LINEERR_OPERATIONFAILED) << script;
+    EXPECT_EQ(call, 0u) << script;
+    EXPECT_TRUE(bus.WaitForLog(QStringLiteral("DeleteCall /org/freedesktop/ModemManager1/Call/1"))) << script;
+    QTest::qWait(100);  // nothing must follow, so the wait is short and fixed
+    EXPECT_TRUE(Events.empty()) << script;
+    lineShutdown(App);
+    App = 0;
+  }
 }
 
 TEST_F(TapiLine, WithoutBusOrModemManagerThereAreNoDevices) {

@@ -2,9 +2,15 @@
 
 #include <QFileDialog>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSessionManager>
+#include <QSpacerItem>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -34,6 +40,29 @@ TApplicationWindow& AppWindow() {
 bool IsApplicationWindow(const QWidget* widget) {
   const Qt::WindowType type = widget->windowType();
   return (type == Qt::Window || type == Qt::Dialog) && !widget->inherits("QSystemTrayIconSys");
+}
+
+// How wide a window must be for the window manager's title bar to show the whole caption: the
+// caption in a bold title font, beside the window's icon and up to four buttons as wide as the bar
+// is high.
+int TitleBarWidth(const QString& caption) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const int bar = metrics.height() + 8;
+  return metrics.horizontalAdvance(caption) + 5 * bar;
+}
+
+// Makes the box at least as wide as its caption needs (within the screen): a short text must not
+// cut the caption short.
+void FitCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const QMargins margins = grid->contentsMargins();
+  int width = TitleBarWidth(box.windowTitle()) - margins.left() - margins.right();
+  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
 }
 
 int ShowWidgetMessageBox(const MessageBoxRequest& request) {
@@ -78,6 +107,7 @@ int ShowWidgetMessageBox(const MessageBoxRequest& request) {
   for (const QMessageBox::StandardButton button : buttons) box.addButton(button);
   const qsizetype defaultButton = (request.Flags & MB_DEFBUTTON2) != 0 && buttons.size() > 1 ? 1 : 0;
   box.setDefaultButton(buttons[defaultButton]);
+  FitCaption(box);
   // A request to end the program closes the box, which then gives the answer of nobody there.
   bool unattended = false;
   const TTerminationWatch closeOnTermination([&box, &unattended] {

@@ -211,7 +211,8 @@ void TForm::SyncKeyPreview() {
 }
 
 void TForm::showEvent(QShowEvent* event) {
-  if (const TNotifyEvent handler = OnShow) handler(this);
+  // Only when the form becomes visible: a window brought back from minimised was never hidden.
+  if (const TNotifyEvent handler = OnShow; handler && !event->spontaneous()) handler(this);
   QueryWindowLimits(this);
   SyncKeyPreview();
   if (!FEverShown || FInModal) {

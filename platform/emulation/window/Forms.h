@@ -64,8 +64,8 @@ class TForm : public TWindowBase {
   // is shown; only a visible form with key preview watches the application's keys.
   bool KeyPreview = false;
 
-  // Events a component may take over: OnShow runs as the form is being shown, OnCloseQuery may
-  // refuse a close, OnDestroy runs as the form goes.
+  // Events a component may take over: OnShow runs as the form is being shown (not when it comes
+  // back from minimised), OnCloseQuery may refuse a close, OnDestroy runs as the form goes.
   TNotifyEvent OnShow;
   TCloseQueryEvent OnCloseQuery;
   TNotifyEvent OnDestroy;

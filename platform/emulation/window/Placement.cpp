@@ -1,8 +1,10 @@
 #include "Placement.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -27,8 +29,30 @@ TScreenInfo RealScreens() {
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect r = screen->geometry();
     info.Monitors.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    const QRect work = screen->availableGeometry();
+    info.WorkAreas.push_back({work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
+  }
+  // A window manager's title bar holds a line of text; the platforms without one draw no frame.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
+    const int side = 8;
+    info.Frame = QMargins(side, QFontMetrics(QGuiApplication::font()).height() + 2 * side, side, side);
   }
   return info;
+}
+
+int Overlap(const TRect& a, const TRect& b) {
+  const int width = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+  const int height = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
+  return width > 0 && height > 0 ? width * height : 0;
+}
+
+// One axis of a rectangle fitted between low and high, with room before and after it.
+std::pair<int, int> FitSpan(int start, int size, int low, int high, int before, int after) {
+  const int room = std::max(high - low - before - after, 1);
+  size = std::min(size, room);
+  start = std::max(low + before, std::min(start, high - after - size));
+  return {start, size};
 }
 
 QWidget* Widget(HWND window) {
@@ -108,6 +132,27 @@ int GetSystemMetrics(int index) {
     default:
       return 0;
   }
+}
+
+TRect FitIntoWorkArea(const QWidget* window, const TRect& bounds) {
+  const TScreenInfo screen = ScreenInfo();
+  std::size_t best = screen.Monitors.size();
+  int bestOverlap = 0;
+  for (std::size_t i = 0; i < screen.Monitors.size(); ++i) {
+    const int overlap = Overlap(bounds, screen.Monitors[i]);
+    if (overlap > bestOverlap) {
+      best = i;
+      bestOverlap = overlap;
+    }
+  }
+  if (best == screen.Monitors.size()) return bounds;
+  const TRect work = best < screen.WorkAreas.size() ? screen.WorkAreas[best] : screen.Monitors[best];
+  QMargins frame = screen.Frame;
+  if (const QWindow* native = window ? window->windowHandle() : nullptr; native && !native->frameMargins().isNull())
+    frame = native->frameMargins();
+  const auto [left, width] = FitSpan(bounds.Left, bounds.Width(), work.Left, work.Right, frame.left(), frame.right());
+  const auto [top, height] = FitSpan(bounds.Top, bounds.Height(), work.Top, work.Bottom, frame.top(), frame.bottom());
+  return Bounds(left, top, width, height);
 }
 
 TRect WindowBounds(const QWidget* window) {

@@ -8,6 +8,7 @@
 // Where the platform does not let a program place its windows or read their positions (Wayland),
 // only the size and the state of a placement are applied.
 
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -64,8 +65,10 @@ struct TScreenInfo {
   int Width = 0;  // the primary screen, in pixels
   int Height = 0;
   int PixelsPerInch = 96;
-  std::vector<TRect> Monitors;  // every screen's rectangle on the desktop
-  bool CanPlace = true;         // windows can be placed and their positions read
+  std::vector<TRect> Monitors;   // every screen's rectangle on the desktop
+  bool CanPlace = true;          // windows can be placed and their positions read
+  std::vector<TRect> WorkAreas;  // each screen's area without panels and docks; empty: the whole screens
+  QMargins Frame;                // the window manager's frame around a window not framed yet, as guessed
 };
 using TScreenInfoSource = std::function<TScreenInfo()>;
 
@@ -81,6 +84,11 @@ bool GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 bool SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
 [[nodiscard]] bool IsWindowVisible(HWND window);
 [[nodiscard]] bool IsIconic(HWND window);
+
+// The rectangle, moved into the work area of the screen it lies most on and cut down where it is
+// larger, with room for the window's frame (the frame it has, or ScreenInfo's guess): its title bar
+// stays on the screen. A rectangle on no screen stays as it is.
+[[nodiscard]] TRect FitIntoWorkArea(const QWidget* window, const TRect& bounds);
 
 // The window's rectangle: its client area.
 [[nodiscard]] TRect WindowBounds(const QWidget* window);

@@ -54,6 +54,10 @@ constexpr int kQueryTimeoutMs = 1500;
 constexpr int kCreateTimeoutMs = 2000;
 constexpr int kCallTimeoutMs = 5000;
 constexpr int kCloseTimeoutMs = 500;
+// A started call that is still dialing this long after its start counts as placed.
+constexpr int kSettleTimeoutMs = 2000;
+// What ends the wait for a call's start to look again; any other end of it is the program's.
+constexpr int kWakeStart = 1;
 constexpr std::chrono::milliseconds kOpenTimeout{1000};
 
 constexpr LONG LINEERR_INVALCALLSTATE = kLineError(0x8000001C);
@@ -93,6 +97,12 @@ struct TCall {
   HLINE Line = 0;
   QString Path;
   bool Terminated = false;
+  // While lineMakeCall waits for the modem to take the call: Start's answer, the states the call
+  // went through (each with its reason), and the wait to wake when either comes.
+  bool Placing = false;
+  std::optional<bool> Started;
+  std::vector<std::pair<int, unsigned>> EarlyStates;
+  QPointer<QEventLoop> Waiting;
 };
 
 struct TTapiState {
@@ -198,13 +208,9 @@ bool IsReply(const QDBusMessage& message) {
   return message.type() == QDBusMessage::ReplyMessage;
 }
 
-void OnStateChanged(const QDBusMessage& message) {
-  const auto call = std::find_if(State().Calls.begin(), State().Calls.end(),
-                                 [&](const auto& entry) { return entry.second.Path == message.path(); });
-  const QList<QVariant> arguments = message.arguments();
-  if (call == State().Calls.end() || arguments.size() < 3) return;
-  const HCALL handle = call->first;
-  switch (arguments.at(1).toInt()) {
+// A state of the modem's call, as the line's call states.
+void ReportState(HCALL handle, int state, unsigned reason) {
+  switch (state) {
     case MM_CALL_DIALING:
       CallState(handle, LINECALLSTATE_DIALING);
       break;
@@ -214,29 +220,88 @@ void OnStateChanged(const QDBusMessage& message) {
     case MM_CALL_ACTIVE:
       CallState(handle, LINECALLSTATE_CONNECTED);
       break;
-    case MM_CALL_TERMINATED: {
-      const unsigned reason = arguments.at(2).toUInt();
+    case MM_CALL_TERMINATED:
       if (reason == MM_REASON_REFUSED_OR_BUSY)
         EndCall(handle, LINEDISCONNECTMODE_BUSY, true);
       else
         EndCall(handle, reason == MM_REASON_TERMINATED ? LINEDISCONNECTMODE_NORMAL : LINEDISCONNECTMODE_UNKNOWN, false);
       break;
-    }
     default:
       break;
   }
 }
 
-void StartCall(HCALL handle, DWORD request, const TReplyTarget& target) {
-  const auto call = State().Calls.find(handle);
-  TLineApp* app = call == State().Calls.end() ? nullptr : AppOfCall(call->second);
-  if (!app) return;
-  Watch(*app,
-        app->Bus().asyncCall(ServiceCall(call->second.Path, kCallInterface, QStringLiteral("Start")), kCallTimeoutMs),
-        [handle, request, target](const QDBusMessage& reply) {
-          Reply(target, request, IsReply(reply));
-          if (!IsReply(reply)) EndCall(handle, LINEDISCONNECTMODE_UNKNOWN, false);
+void OnStateChanged(const QDBusMessage& message) {
+  const auto call = std::find_if(State().Calls.begin(), State().Calls.end(),
+                                 [&](const auto& entry) { return entry.second.Path == message.path(); });
+  const QList<QVariant> arguments = message.arguments();
+  if (call == State().Calls.end() || arguments.size() < 3) return;
+  const int state = arguments.at(1).toInt();
+  const unsigned reason = arguments.at(2).toUInt();
+  if (call->second.Placing) {
+    call->second.EarlyStates.emplace_back(state, reason);
+    if (call->second.Waiting) call->second.Waiting->exit(kWakeStart);
+    return;
+  }
+  ReportState(call->first, state, reason);
+}
+
+// How a call's start ended: placed, refused by the modem (Start failed, or the call ended before it
+// was ever active), or cut short by the line's close or the program's end.
+enum class TStart { Placed, Refused, Cut };
+
+// The outcome once it is known; settled: the call has been dialing for kSettleTimeoutMs since its start.
+std::optional<TStart> StartOutcome(const TCall& call, bool settled) {
+  for (const auto& [state, reason] : call.EarlyStates) {
+    if (state == MM_CALL_ACTIVE) break;
+    if (state == MM_CALL_TERMINATED) return TStart::Refused;
+  }
+  if (!call.Started) return std::nullopt;
+  if (!*call.Started) return TStart::Refused;
+  const bool pastDialing = std::any_of(call.EarlyStates.begin(), call.EarlyStates.end(), [](const auto& entry) {
+    return entry.first == MM_CALL_RINGING_OUT || entry.first == MM_CALL_ACTIVE;
+  });
+  if (pastDialing || settled) return TStart::Placed;
+  return std::nullopt;
+}
+
+// Starts the modem's call and waits, in a local event loop, until the modem has taken it: Start has
+// answered and the call rings out or is active, or is still dialing after kSettleTimeoutMs. The
+// line's close or the program's end cuts the wait short.
+TStart StartCall(HCALL handle) {
+  TCall& call = State().Calls.at(handle);
+  TLineApp* app = AppOfCall(call);
+  if (!app) return TStart::Cut;
+  QEventLoop loop;
+  call.Placing = true;
+  call.Waiting = &loop;
+  Watch(*app, app->Bus().asyncCall(ServiceCall(call.Path, kCallInterface, QStringLiteral("Start")), kCallTimeoutMs),
+        [handle](const QDBusMessage& reply) {
+          const auto found = State().Calls.find(handle);
+          if (found == State().Calls.end()) return;
+          found->second.Started = IsReply(reply);
+          if (found->second.Waiting) found->second.Waiting->exit(kWakeStart);
         });
+  QObject::connect(app->Receiver.get(), &QObject::destroyed, &loop, [&loop] { loop.exit(0); });
+  QTimer settle;
+  settle.setSingleShot(true);
+  QObject::connect(&settle, &QTimer::timeout, &loop, [&loop] { loop.exit(kWakeStart); });
+  bool settling = false;
+  for (;;) {
+    const auto found = State().Calls.find(handle);
+    if (found == State().Calls.end()) return TStart::Cut;  // the line has closed
+    TCall& waiting = found->second;
+    if (const std::optional<TStart> outcome = StartOutcome(waiting, settling && !settle.isActive())) {
+      waiting.Placing = false;
+      waiting.Waiting = nullptr;
+      return *outcome;
+    }
+    if (waiting.Started && !settling) {
+      settling = true;
+      settle.start(kSettleTimeoutMs);
+    }
+    if (loop.exec() != kWakeStart) return TStart::Cut;
+  }
 }
 
 QDBusMessage DeleteCallMessage(const QString& device, const QString& path) {
@@ -509,6 +574,7 @@ LONG lineClose(HLINE hLine) {
     if (!call->second.Terminated)
       app.Bus().asyncCall(ServiceCall(call->second.Path, kCallInterface, QStringLiteral("Hangup")), kCloseTimeoutMs);
     last = app.Bus().asyncCall(DeleteCallMessage(device, call->second.Path), kCloseTimeoutMs);
+    if (call->second.Waiting) call->second.Waiting->exit(kWakeStart);  // a call being started is cut short
     call = state.Calls.erase(call);
   }
   if (last) last->waitForFinished();
@@ -535,12 +601,25 @@ LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWOR
     return LINEERR_INVALLINEHANDLE;
   }
   const HCALL handle = ++state.NextCall;
-  const DWORD request = ++state.NextRequest;
-  state.Calls[handle] = TCall{hLine, created.Path, false};
-  *lphCall = handle;
+  TCall& call = state.Calls[handle];
+  call.Line = hLine;
+  call.Path = created.Path;
   app->second.Bus().connect(kService, created.Path, kCallInterface, QStringLiteral("StateChanged"),
                             app->second.Receiver.get(), SLOT(StateChanged(QDBusMessage)));
-  StartCall(handle, request, target);
+  const TStart started = StartCall(handle);
+  if (state.Apps.count(target.App) == 0) return LINEERR_REINIT;
+  if (started == TStart::Cut && state.Calls.count(handle) == 0) return LINEERR_INVALLINEHANDLE;
+  if (started != TStart::Placed) {
+    // Not placed: nobody gets its handle, so the call goes from the modem here.
+    lineDeallocateCall(handle);
+    return started == TStart::Cut ? LINEERR_REINIT : LINEERR_OPERATIONFAILED;
+  }
+  const DWORD request = ++state.NextRequest;
+  *lphCall = handle;
+  Reply(target, request, true);
+  // What the call went through while it started follows the reply, in order.
+  for (const auto& [callState, reason] : state.Calls.at(handle).EarlyStates) ReportState(handle, callState, reason);
+  state.Calls.at(handle).EarlyStates.clear();
   return static_cast<LONG>(request);
 }
 

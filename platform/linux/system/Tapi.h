@@ -106,11 +106,16 @@ LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILow
 LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVersion, DWORD dwExtVersion,
               DWORD dwCallbackInstance, DWORD dwPrivileges, DWORD dwMediaModes, const LINECALLPARAMS* lpCallParams);
 LONG lineClose(HLINE hLine);
-// Places a call: waits, in a local event loop, until the modem has created it; returns the request's
-// number, whose outcome (the start of the call) arrives as LINE_REPLY. A modem that refuses the call
-// or does not answer within two seconds fails it with LINEERR_OPERATIONFAILED; the program's end
-// during the wait fails it with LINEERR_REINIT. Numbers that DialableNumber refuses fail at once with
-// LINEERR_INVALADDRESS. Call handles are never reused.
+// Places a call: waits, in a local event loop, until the modem has created and started it and the
+// call rings out or is active (a call still dialing two seconds after its start counts as placed
+// too); returns the request's number, and LINE_REPLY then reports it done, followed by the call's
+// states so far. A call the modem refuses fails with LINEERR_OPERATIONFAILED, whether it refuses to
+// create it, to start it, or ends it before it was ever active (busy, no carrier); such a call is
+// deleted on the modem and no callback reports it. A modem that does not create the call within two
+// seconds, or start it within five, fails it the same way; the program's end during the wait fails
+// it with LINEERR_REINIT.
+// Numbers that DialableNumber refuses fail at once with LINEERR_INVALADDRESS. Call handles are
+// never reused.
 LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWORD dwCountryCode,
                   const LINECALLPARAMS* lpCallParams);
 // Hangs the call up; returns the request's number (LINE_REPLY follows).
