@@ -214,17 +214,21 @@ TYPED_TEST(IncomingText, WhatTheWesternCodePageCannotHoldBecomesAQuestionMarkAnd
   EXPECT_EQ(QStringToAnsi(this->Text()), "Zo\xEB?? ????? Smith ? ??.");
 }
 
+// The refused byte is told of once in the run, also after a character the code page cannot hold
+// was told of: the reasons differ.
 TYPED_TEST(IncomingText, ARefusedByteTypedOrPastedBecomesAQuestionMarkAndTheFirstTypedSaysWhy) {
   SetAnsiCodePage(1252);
   this->Edit.SetRefusedChars("\xFF", "its code ends a field");
-  this->Type(QString::fromUtf8("Zo\u00FF\u00EB\u00FF"));
-  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo?\u00EB?"));
-  EXPECT_EQ(this->ShownBoxes(),
-            std::vector<AnsiString>{"The address book cannot store \"\xFF\": its code ends a field. It is shown as "
-                                    "\"?\", as is every character typed that the address book cannot store."});
+  this->Type(QString::fromUtf8("\u03A9Zo\u00FF\u00EB\u00FF"));
+  EXPECT_EQ(this->Text(), QString::fromUtf8("?Zo?\u00EB?"));
+  const std::vector<AnsiString> boxes = this->ShownBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1],
+            "The address book cannot store \"\xFF\": its code ends a field. It is shown as \"?\", as is "
+            "every character typed that the address book cannot store.");
   this->Paste(QString::fromUtf8(" \u00FFves"));
-  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo?\u00EB? ?ves"));
-  EXPECT_EQ(this->ShownBoxes().size(), 2u);
+  EXPECT_EQ(this->Text(), QString::fromUtf8("?Zo?\u00EB? ?ves"));
+  EXPECT_EQ(this->ShownBoxes().size(), 3u);
 }
 
 TYPED_TEST(IncomingText, TheGreekCodePageKeepsGreek) {

@@ -68,24 +68,24 @@ TFittedText FitIncomingText(QStringView run, std::string_view refused) {
   return result;
 }
 
-// True the first time in the program's run, which lasts as long as its main form (the
-// application's, where there is none).
-bool FirstTypedLossOfRun() {
-  static constexpr char kTold[] = "vabToldOfTypedLoss";
+// True the first time in the program's run that a typed character was lost for the reason named by
+// told, the run lasting as long as its main form (the application's, where there is none).
+bool FirstTypedLossOfRun(const char* told) {
   QObject* run = ApplicationMainForm();
   if (!run) run = QCoreApplication::instance();
-  if (run->property(kTold).toBool()) return false;
-  run->setProperty(kTold, true);
+  if (run->property(told).toBool()) return false;
+  run->setProperty(told, true);
   return true;
 }
 
 // Tells the user once the change is over, so that the box never opens inside an edit's change: of
-// each paste that lost characters, and of the first character typed that was lost in the run.
+// each paste that lost characters, and of the first character typed that was lost in the run for
+// each reason (the code page, the edit's refusal).
 void TellOfLostText(QObject* edit, const TFittedText& fitted, std::string_view refusedReason) {
   AnsiString notice;
   if (fitted.Several) {
     notice = kLostTextNotice;
-  } else if (!FirstTypedLossOfRun()) {
+  } else if (!FirstTypedLossOfRun(fitted.Refused.empty() ? "vabToldOfCodePageLoss" : "vabToldOfRefusedLoss")) {
     return;
   } else if (!fitted.Refused.empty()) {
     notice = "The address book cannot store \"" + fitted.Refused + "\": " + AnsiString(refusedReason) + ". ";
