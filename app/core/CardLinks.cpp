@@ -90,7 +90,7 @@ bool HasUriScheme(std::string_view value) {
 
 AnsiString MailtoUrl(std::string_view address) {
   const std::string_view bare = MailAddress(address);
-  if (bare.size() == address.size() && HasUriScheme(address)) return AnsiString(address);
+  if (bare.size() == address.size() && HasUriScheme(address)) return EncodeUrl(address);
   return "mailto:" + PercentEncode(bare, kMailtoKept);
 }
 
@@ -104,6 +104,6 @@ AnsiString MailtoUrl(const std::vector<std::string_view>& addresses) {
 }
 
 AnsiString WebsiteUrl(std::string_view site) {
-  if (HasUriScheme(site)) return AnsiString(site);
-  return "http://" + AnsiString(site);
+  if (HasUriScheme(site)) return EncodeUrl(site);
+  return "http://" + EncodeUrl(site);
 }

@@ -7,15 +7,17 @@
 
 #include "SysUtils.h"
 
-// A link for the e-mail field: a value that begins with a scheme (HasUriScheme) is one already;
-// "mailto:" and the address otherwise, the address percent-encoded as UTF-8 except for the
-// unreserved characters and !$'()*+,;:@, so that the field cannot add headers or attachments. An
-// address written with "mailto:" in front is encoded so too. A plain address is unchanged.
+// A link for the e-mail field: a value that begins with a scheme (HasUriScheme) is one already,
+// made fit for a link (EncodeUrl); "mailto:" and the address otherwise, the address
+// percent-encoded as UTF-8 except for the unreserved characters and !$'()*+,;:@, so that the field
+// cannot add headers or attachments. An address written with "mailto:" in front is encoded so too.
+// A plain address is unchanged.
 [[nodiscard]] AnsiString MailtoUrl(std::string_view address);
 // One request for several addresses: each without a "mailto:" of its own and encoded as above,
 // separated by commas.
 [[nodiscard]] AnsiString MailtoUrl(const std::vector<std::string_view>& addresses);
-// The site as typed when it begins with a scheme (HasUriScheme), else with "http://" in front.
+// The site when it begins with a scheme (HasUriScheme), else with "http://" in front; made fit
+// for a link (EncodeUrl), so that the shell's opener gets no blank, quote or control character.
 [[nodiscard]] AnsiString WebsiteUrl(std::string_view site);
 
 // True when the value begins with a URI scheme and its colon ("http:", "ftp:", "mailto:"): a

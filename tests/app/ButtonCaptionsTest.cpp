@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
 #include "CodePage.h"
 #include "ProgramWindows.h"
 #include "VXCtrls.h"
@@ -155,10 +154,3 @@ TEST_F(ButtonCaptions, EveryCaptionIsDrawnAsALabelDrawsItsText) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication application(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -57,6 +57,11 @@ TEST(CardLinks, OnlyAValueWithoutASchemeGetsOne) {
       {"JavaScript:alert(1)", "http://JavaScript:alert(1)", "mailto:JavaScript:alert(1)"},
       {"vbscript:x", "http://vbscript:x", "mailto:vbscript:x"},
       {"data:text/html,x", "http://data:text/html,x", "mailto:data:text%2Fhtml,x"},
+      // Blanks, quotes and control characters never reach the opener as they are.
+      {"ftp://x.org/a b\t\"c\"", "ftp://x.org/a%20b%09%22c%22", "ftp://x.org/a%20b%09%22c%22"},
+      {"x.org/a b", "http://x.org/a%20b", "mailto:x.org%2Fa%20b"},
+      {"https://x.org/%20%zz", "https://x.org/%20%25zz", "https://x.org/%20%25zz"},
+      {"http://m\xFCller.de/\xE4", "http://m%C3%BCller.de/%C3%A4", "http://m%C3%BCller.de/%C3%A4"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WebsiteUrl(c.value), c.site) << c.value;

@@ -267,6 +267,13 @@ TEST_F(ShellCommands, MailAndWebOpenTheirAddressesAndNothingWhenBlank) {
        "hTTp://example.org", "hTTp://example.org"},
       {[](Ui::TForm_Main& u) { return u.VxSpeedButton2; }, [](Ui::TForm_Main& u) { return u.Edit_WebSite; },
        "ftp://x.org/f", "ftp://x.org/f"},
+      // What a URL may not hold reaches the opener percent-encoded, a scheme or not.
+      {[](Ui::TForm_Main& u) { return u.VxSpeedButton2; }, [](Ui::TForm_Main& u) { return u.Edit_WebSite; },
+       "ftp://x.org/my file \"1\".txt", "ftp://x.org/my%20file%20%221%22.txt"},
+      {[](Ui::TForm_Main& u) { return u.VxSpeedButton2; }, [](Ui::TForm_Main& u) { return u.Edit_WebSite; },
+       "x.org/a b", "http://x.org/a%20b"},
+      {[](Ui::TForm_Main& u) { return u.SButtonEmail; }, [](Ui::TForm_Main& u) { return u.Edit_Email; },
+       "https://x.org/<a b>", "https://x.org/%3Ca%20b%3E"},
       {[](Ui::TForm_Main& u) { return u.VxSpeedButton2; }, [](Ui::TForm_Main& u) { return u.Edit_WebSite; }, "",
        nullptr},
   };

@@ -11,6 +11,7 @@
 #include "CardBook.h"
 #include "CodePage.h"
 #include "Form_Search.h"
+#include "HintWindows.h"
 #include "Sound.h"
 #include "StdCtrls.h"
 #include "TestSupport.h"
@@ -96,18 +97,20 @@ TEST_F(TextInput, UnderAWesternCodePageLostCharactersShowAsQuestionMarksAndTheCa
   EXPECT_TRUE(Window->Modified);
   EXPECT_EQ(Ui().Edit_City->text(), QStringLiteral("?"));
 
+  EXPECT_EQ(testing_support::ShownHintTexts().size(), 1u);  // below the edit, in no box
+
   // A new card with an all-Greek surname is stored, the notes pasted with what they held. The
   // first character typed that was lost is told of, once in the run; each paste that lost some.
   UserClick(Ui().Button_New);
   Type(Ui().Edit_SurName, kOmega);
   EXPECT_EQ(Ui().Edit_SurName->text(), QStringLiteral("?????"));
-  EXPECT_EQ(ShownBoxes(1).size(), 1u);
+  EXPECT_TRUE(testing_support::ShownHintTexts().empty());
   Paste(Ui().Edit_Comments, kMixed);
   EXPECT_EQ(Ui().Edit_Comments->toPlainText(), QStringLiteral("????? Smith ? ??"));
-  EXPECT_EQ(ShownBoxes(2).size(), 2u);
+  EXPECT_EQ(ShownBoxes(1).size(), 1u);
   Paste(Ui().Edit_Name, kMixed);
   EXPECT_EQ(Ui().Edit_Name->text(), QStringLiteral("????? Smith ? ??"));
-  EXPECT_EQ(ShownBoxes(3).size(), 3u);
+  EXPECT_EQ(ShownBoxes(2).size(), 2u);
 
   CardValues stored{};
   stored[cfSurname] = "?????";
@@ -177,6 +180,12 @@ TEST_F(TextInput, TheLetterAtTheSeparatorsCodeTypedBecomesAQuestionMarkAndTheUse
     Start();
     UserClick(Ui().Button_New);
     Type(Ui().Edit_SurName, c.typed);
+    // Told below the edit, in no box that would take the keys typed next; only once.
+    const std::vector<AnsiString> notices = testing_support::ShownHintTexts();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(AnsiToQString(notices[0])
+                    .startsWith(QStringLiteral("The address book cannot store \"") + c.letter + QStringLiteral("\":")))
+        << notices[0];
     Type(Ui().Edit_City, c.typed);
     Type(Ui().Edit_Comments, c.typed);
     EXPECT_EQ(Ui().Edit_SurName->text(), c.shown);
@@ -197,11 +206,8 @@ TEST_F(TextInput, TheLetterAtTheSeparatorsCodeTypedBecomesAQuestionMarkAndTheUse
     EXPECT_EQ(searched, c.shown);
     EXPECT_EQ(found, 1);
 
-    const std::vector<AnsiString> boxes = ShownBoxes(1);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(AnsiToQString(boxes[0]).startsWith(QStringLiteral("The address book cannot store \"") + c.letter +
-                                                   QStringLiteral("\":")))
-        << boxes[0];
+    EXPECT_TRUE(testing_support::ShownHintTexts().empty());
+    EXPECT_TRUE(Boxes.Shown.empty());
     CardValues stored{};
     stored[cfSurname] = c.stored;
     stored[cfCity] = c.stored;

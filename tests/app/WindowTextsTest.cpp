@@ -11,7 +11,6 @@
 #include <cmath>
 #include <functional>
 
-#include "Application.h"
 #include "Buttons.h"
 #include "CodePage.h"
 #include "Form_About.h"
@@ -375,11 +374,3 @@ TEST_F(WindowTexts, TheCounterOfAHundredThousandCardsFits) {
 }
 
 }  // namespace
-
-// The program's application object, so that the windows' fonts are found as in the program.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication application(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -9,6 +9,7 @@
 
 #include "Dialogs.h"
 #include "Forms.h"
+#include "HintWindows.h"
 
 namespace {
 
@@ -204,9 +205,11 @@ TEST_F(CoolEditTest, CharactersTheCodePageCannotHoldComeInAsQuestionMarks) {
   EXPECT_EQ(keyPresses.back(), '?');  // after Ctrl+V's control character
   Paste(QStringLiteral("a") + omega);
   EXPECT_EQ(edit->text().toStdString(), "12?A?");
-  QTest::qWait(20);
-  ASSERT_EQ(boxes.size(), 2u);  // the first character typed that was lost in the run, and the paste
-  EXPECT_EQ(boxes[0].rfind("The address book cannot store a character just typed", 0), 0u) << boxes[0];
+  // The first character typed that was lost in the run is told of below the edit; the paste in a box.
+  const std::vector<AnsiString> notices = testing_support::ShownHintTexts();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("The address book cannot store a character just typed", 0), 0u) << notices[0];
+  EXPECT_EQ(boxes.size(), 1u);
   SetMessageBoxHandler(previous);
 }
 

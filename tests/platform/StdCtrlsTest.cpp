@@ -10,6 +10,7 @@
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "EditView.h"
+#include "HintWindows.h"
 
 namespace {
 
@@ -196,35 +197,50 @@ TYPED_TEST(IncomingText, WhatTheWesternCodePageCannotHoldBecomesAQuestionMarkAnd
   SetAnsiCodePage(1252);
   this->Type(QString::fromUtf8("Zo\u00EB\U0001F600"));
   EXPECT_EQ(this->Text(), QString::fromUtf8("Zo\u00EB?"));
-  // The first character typed that was lost in the run is told of, none after it.
-  std::vector<AnsiString> boxes = this->ShownBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0],
-            "The address book cannot store a character just typed: its code page (windows-1252) has no place for it. "
-            "It is shown as \"?\", as is every character typed that the address book cannot store.");
+  // The first character typed that was lost in the run is told of below the edit, in no box, so
+  // that the keys that follow reach the edit; none after it.
+  EXPECT_EQ(testing_support::ShownHintTexts(),
+            std::vector<AnsiString>{"The address book cannot store a character just typed: its code page "
+                                    "(windows-1252) has no place for it. It is shown as \"?\", as is every "
+                                    "character typed that the address book cannot store."});
   this->Type(QString::fromUtf8("\u03A9"));
-  EXPECT_EQ(this->ShownBoxes().size(), 1u);
+  EXPECT_EQ(testing_support::ShownHintTexts().size(), 1u);
+  EXPECT_TRUE(this->ShownBoxes().empty());
 
   this->Paste(QStringLiteral(" ") + kMixedText);
   this->Type(QStringLiteral("."));  // the caret stays after the pasted text
   EXPECT_EQ(this->Text(), QString::fromUtf8("Zo\u00EB?? ????? Smith ? ??."));
-  boxes = this->ShownBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_NE(boxes[1].find("\"?\""), AnsiString::npos);
+  const std::vector<AnsiString> boxes = this->ShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("\"?\""), AnsiString::npos);
   EXPECT_EQ(QStringToAnsi(this->Text()), "Zo\xEB?? ????? Smith ? ??.");
 }
 
+// The refused byte is told of once in the run, also after a character the code page cannot hold
+// was told of: the reasons differ.
 TYPED_TEST(IncomingText, ARefusedByteTypedOrPastedBecomesAQuestionMarkAndTheFirstTypedSaysWhy) {
   SetAnsiCodePage(1252);
   this->Edit.SetRefusedChars("\xFF", "its code ends a field");
-  this->Type(QString::fromUtf8("Zo\u00FF\u00EB\u00FF"));
-  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo?\u00EB?"));
-  EXPECT_EQ(this->ShownBoxes(),
-            std::vector<AnsiString>{"The address book cannot store \"\xFF\": its code ends a field. It is shown as "
-                                    "\"?\", as is every character typed that the address book cannot store."});
+  this->Type(QString::fromUtf8("\u03A9Zo\u00FF\u00EB\u00FF"));
+  EXPECT_EQ(this->Text(), QString::fromUtf8("?Zo?\u00EB?"));
+  const std::vector<AnsiString> notices = testing_support::ShownHintTexts();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0],
+            "The address book cannot store \"\xFF\": its code ends a field. It is shown as \"?\", as is "
+            "every character typed that the address book cannot store.");
+  EXPECT_TRUE(this->ShownBoxes().empty());
   this->Paste(QString::fromUtf8(" \u00FFves"));
-  EXPECT_EQ(this->Text(), QString::fromUtf8("Zo?\u00EB? ?ves"));
-  EXPECT_EQ(this->ShownBoxes().size(), 2u);
+  EXPECT_EQ(this->Text(), QString::fromUtf8("?Zo?\u00EB? ?ves"));
+  EXPECT_EQ(this->ShownBoxes().size(), 1u);
+}
+
+// The notice of a typed character goes when the edit loses the focus.
+TYPED_TEST(IncomingText, TheNoticeOfATypedCharacterGoesWithTheFocus) {
+  SetAnsiCodePage(1252);
+  this->Type(QString::fromUtf8("\u03A9"));
+  ASSERT_EQ(testing_support::ShownHintTexts().size(), 1u);
+  this->Edit.clearFocus();
+  EXPECT_TRUE(testing_support::ShownHintTexts().empty());
 }
 
 TYPED_TEST(IncomingText, TheGreekCodePageKeepsGreek) {

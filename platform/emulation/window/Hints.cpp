@@ -188,6 +188,10 @@ void TApplicationHints::PointerOver(QWidget* widget) {
   if (control) FShowTimer.start(showing ? HintShortPause : HintPause);
 }
 
+THintWindow* TApplicationHints::MakeHintWindow() const {
+  return FWindowClass ? FWindowClass() : new THintWindow();
+}
+
 void TApplicationHints::ShowPendingHint() {
   QWidget* control = FHintControl;
   if (!control || !FShowHint || !FWindowClass || !control->isVisible() || !OverActiveWindow(control)) return;

@@ -93,6 +93,8 @@ class TApplicationHints final : public QObject {
   [[nodiscard]] bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool value);
   [[nodiscard]] THintWindow* HintWindow() const { return FHintWindow; }
+  // A new hint window of the current class (the plain one without a class), owned by the caller.
+  [[nodiscard]] THintWindow* MakeHintWindow() const;
 
   TShowHintEvent OnShowHint;
   // Milliseconds before a hint shows; before the next one shows while one is on view; before it hides.

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "CodePage.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Hints.h"
 
 namespace {
 
@@ -68,34 +70,64 @@ TFittedText FitIncomingText(QStringView run, std::string_view refused) {
   return result;
 }
 
-// True the first time in the program's run, which lasts as long as its main form (the
-// application's, where there is none).
-bool FirstTypedLossOfRun() {
-  static constexpr char kTold[] = "vabToldOfTypedLoss";
+// True the first time in the program's run that a typed character was lost for the reason named by
+// told, the run lasting as long as its main form (the application's, where there is none).
+bool FirstTypedLossOfRun(const char* told) {
   QObject* run = ApplicationMainForm();
   if (!run) run = QCoreApplication::instance();
-  if (run->property(kTold).toBool()) return false;
-  run->setProperty(kTold, true);
+  if (run->property(told).toBool()) return false;
+  run->setProperty(told, true);
   return true;
 }
 
-// Tells the user once the change is over, so that the box never opens inside an edit's change: of
-// each paste that lost characters, and of the first character typed that was lost in the run.
-void TellOfLostText(QObject* edit, const TFittedText& fitted, std::string_view refusedReason) {
-  AnsiString notice;
+// How long the notice of a typed character stays below its edit, in milliseconds.
+constexpr int kTypedLossNoticeTime = 10000;
+
+// The notice of a typed character lost, in a hint window below the edit, shown as the
+// application's hints are: it takes neither the focus nor the keys the user goes on typing. It
+// goes when its time is over or the edit loses the focus or hides.
+class TTypedLossNotice final : public QObject {
+ public:
+  TTypedLossNotice(QWidget* edit, const AnsiString& notice)
+      : QObject(edit), Window(TApplicationHints::Instance().MakeHintWindow()) {
+    TRect rect = Window->CalcHintRect(kWidth, notice);
+    const QPoint below = edit->mapToGlobal(QPoint(0, edit->height() + 2));
+    OffsetRect(rect, below.x(), below.y());
+    Window->ActivateHint(rect, notice);
+    edit->installEventFilter(this);
+    QTimer::singleShot(kTypedLossNoticeTime, this, [this] { deleteLater(); });
+  }
+  ~TTypedLossNotice() override { delete Window.data(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide) deleteLater();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kWidth = 300;
+  QPointer<THintWindow> Window;
+};
+
+// Tells the user once the change is over, so that nothing opens inside an edit's change: of each
+// paste that lost characters in a box; of the first character typed that was lost in the run for
+// each reason (the code page, the edit's refusal) in a notice below the edit, which leaves the keys
+// that follow to the edit.
+void TellOfLostText(QWidget* edit, const TFittedText& fitted, std::string_view refusedReason) {
   if (fitted.Several) {
-    notice = kLostTextNotice;
-  } else if (!FirstTypedLossOfRun()) {
+    QTimer::singleShot(0, edit, [] { ShowMessage(kLostTextNotice); });
     return;
-  } else if (!fitted.Refused.empty()) {
+  }
+  if (!FirstTypedLossOfRun(fitted.Refused.empty() ? "vabToldOfCodePageLoss" : "vabToldOfRefusedLoss")) return;
+  AnsiString notice;
+  if (!fitted.Refused.empty())
     notice = "The address book cannot store \"" + fitted.Refused + "\": " + AnsiString(refusedReason) + ". ";
-    notice += kLostTypedTextNotice;
-  } else {
+  else
     notice = Format("The address book cannot store a character just typed: its code page (%s) has no place for it. ",
                     AnsiCodePageCharset());
-    notice += kLostTypedTextNotice;
-  }
-  QTimer::singleShot(0, edit, [notice] { ShowMessage(notice); });
+  notice += kLostTypedTextNotice;
+  QTimer::singleShot(0, edit, [edit, notice] { new TTypedLossNotice(edit, notice); });
 }
 
 }  // namespace

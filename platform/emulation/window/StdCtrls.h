@@ -5,8 +5,10 @@
 //
 // Text comes into both edits, typed or pasted, as the platform's ANSI windows take it: each
 // character the code page cannot hold, or that the edit refuses, becomes "?", so the user sees
-// where text was lost. A message box says so after the change: after each paste of more than one
-// character that lost some, and after the first character typed that was lost in the program's run.
+// where text was lost. After each paste of more than one character that lost some, a message box
+// says so. The first character typed in the program's run that was lost because the code page
+// cannot hold it, and the first because the edit refuses it, are told of in a hint window below the
+// edit, which takes no key: the user types on, and it goes after ten seconds or with the focus.
 
 #include <QLineEdit>
 #include <QListView>
