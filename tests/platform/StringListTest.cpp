@@ -1,5 +1,6 @@
 #include "StringList.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <functional>
@@ -175,23 +176,111 @@ TEST(StringListFiles, LoadAndSaveRoundTripBytes) {
 }
 
 // The lines are the list's own: another program truncating or rewriting the file in place later
-// changes nothing in them (a large file is read into pages of its own).
+// changes nothing in them, however it gets at the file (a large file is mapped, and its pages are
+// copied before any writer may go on).
 TEST(StringListFiles, LinesStayIntactWhenTheFileChangesAfterTheLoad) {
-  testing_support::TempProgramFolder folder;
-  const std::string file = folder.File("book.abk");
+  struct Change {
+    const char* name;
+    bool openBefore;  // a descriptor open for writing since before the load
+    std::function<void(const std::string& file, int openedBefore, std::size_t size)> change;
+  };
+  const Change changes[] = {
+      {"truncated, then written and truncated again", false,
+       [](const std::string& file, int, std::size_t size) {
+         ::truncate(file.c_str(), 0);
+         testing_support::WriteBytes(file, std::string(size, 'X'));
+         ::truncate(file.c_str(), 10);
+       }},
+      {"written in place through a new descriptor", false,
+       [](const std::string& file, int, std::size_t size) {
+         const int fd = ::open(file.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         EXPECT_EQ(::pwrite(fd, std::string(size, 'Y').data(), size, 0), static_cast<ssize_t>(size));
+         ::close(fd);
+       }},
+      {"written through a descriptor open for writing since before the load", true,
+       [](const std::string&, int openedBefore, std::size_t size) {
+         EXPECT_EQ(::pwrite(openedBefore, std::string(size, 'Z').data(), size, 0), static_cast<ssize_t>(size));
+         EXPECT_EQ(::ftruncate(openedBefore, 3), 0);
+       }},
+  };
   std::string bytes;
   for (int i = 0; bytes.size() < (std::size_t{16} << 20); ++i) bytes += "card " + std::to_string(i) + "\r\n";
-  testing_support::WriteBytes(file, bytes);
-  TStringList list;
-  EXPECT_EQ(list.LoadFromFile(file), 0u);
-  const std::string first(list[0]);
-  const std::string last(list[list.Count() - 1]);
-  ::truncate(file.c_str(), 0);
-  testing_support::WriteBytes(file, std::string(bytes.size(), 'X'));
-  ::truncate(file.c_str(), 10);
-  EXPECT_EQ(list[0], first);
-  EXPECT_EQ(list[list.Count() - 1], last);
-  EXPECT_EQ(list.Text(), bytes);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempProgramFolder folder;
+    const std::string file = folder.File("book.abk");
+    testing_support::WriteBytes(file, bytes);
+    const int openedBefore = c.openBefore ? ::open(file.c_str(), O_WRONLY) : -1;
+    TStringList list;
+    EXPECT_EQ(list.LoadFromFile(file), 0u);
+    const std::string first(list[0]);
+    const std::string last(list[list.Count() - 1]);
+    c.change(file, openedBefore, bytes.size());
+    if (openedBefore >= 0) ::close(openedBefore);
+    EXPECT_EQ(list[0], first);
+    EXPECT_EQ(list[list.Count() - 1], last);
+    EXPECT_EQ(list.Text(), bytes);
+    // Copies share the lines and outlive the list they came from.
+    TStringList copy = list;
+    list.Clear();
+    EXPECT_EQ(copy.Text(), bytes);
+  }
+}
+
+// A large text is split in pieces, on several threads where the machine has them: the lines are
+// those of a plain scan wherever the pieces meet (inside CR LF, at a lone CR, near a NUL).
+TEST(StringListReading, LargeTextsSplitAsASmallOne) {
+  using Views = std::vector<std::string_view>;
+  auto plainSplit = [](std::string_view text, std::size_t& cut) {
+    Views lines;
+    std::size_t start = 0;
+    cut = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\0') {
+        if (i > start) lines.push_back(text.substr(start, i - start));
+        cut = text.size() - i;
+        return lines;
+      }
+      if (c == '\r' || c == '\n') {
+        lines.push_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+      }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  };
+  // Short lines with every kind of line end, so that the pieces' bounds fall on each of them.
+  std::string base;
+  const char* const ends[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r", "\r\n\r\n"};
+  for (std::size_t i = 0; base.size() < (std::size_t{26} << 20); ++i)
+    base += std::string(i % 29, static_cast<char>('a' + i % 26)) + ends[i % std::size(ends)];
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::string nulLate = base;
+  nulLate[nulLate.size() - 1000] = '\0';
+  std::string nulEarly = base;
+  nulEarly[base.size() / 5] = '\0';
+  nulEarly[base.size() / 2] = '\0';
+  const Case cases[] = {
+      {"no NUL", base},
+      {"no line end at the end", base + "tail"},
+      {"a NUL near the end", nulLate},
+      {"NULs in two pieces", nulEarly},
+      {"a NUL first", std::string(1, '\0') + base},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t cut = 0;
+    const Views expected = plainSplit(c.text, cut);
+    TStringList list;
+    EXPECT_EQ(list.SetText(c.text), cut);
+    EXPECT_TRUE((Views{list.begin(), list.end()}) == expected);
+  }
 }
 
 TEST(StringListFiles, TheFirstNulEndsTheTextAndTheBytesFromItAreCounted) {
