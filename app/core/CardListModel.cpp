@@ -106,7 +106,7 @@ std::string_view TCardListModel::RowText(const TRow& row, int column) const {
 }
 
 void TCardListModel::Order(std::vector<std::uint32_t>& order, int sortKey) const {
-  const int column = sortKey + 1;
+  const int column = ColumnOfSortKey(sortKey);
   // Past the bytes that every key shares, sixteen bytes of each key, as two numbers in byte order,
   // decide most comparisons.
   std::size_t common = std::string_view::npos;
@@ -186,7 +186,7 @@ int TCardListModel::CardOf(int row) const {
 }
 
 int TCardListModel::Compare(int row1, int row2, int sortKey) const {
-  const int column = sortKey < 0 ? colName : sortKey + 1;
+  const int column = ColumnOfSortKey(sortKey);
   return CompareOrdinal(Text(row1, column), Text(row2, column));
 }
 

@@ -25,8 +25,11 @@ struct TListCard {
 class TCardListModel : public QAbstractTableModel {
  public:
   enum TColumn : int { colName, colAddress, colPhone, colEmail, colWebSite, kColumnCount };
-  // A sort key: -1 the name (the item's caption), 0 to 3 the address, phone, e-mail or web site.
+  // A sort key: -1 the name (the item's caption), 0 to 3 the address, phone, e-mail or web site
+  // (the index of the item's sub-item). Every column is a sort key, and every sort key a column.
   static constexpr int kSortByName = -1;
+  [[nodiscard]] static constexpr int SortKeyOfColumn(int column) { return column - 1; }
+  [[nodiscard]] static constexpr int ColumnOfSortKey(int sortKey) { return sortKey < 0 ? colName : sortKey + 1; }
 
   explicit TCardListModel(QObject* parent = nullptr);
 
