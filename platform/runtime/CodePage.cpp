@@ -391,8 +391,7 @@ void InParallel(std::size_t count, const std::function<void(std::size_t)>& job) 
 // Large lists compute their keys on several threads, each with a collator of its own.
 std::vector<CollationKey> CaselessKeys(const std::vector<std::string_view>& texts, std::vector<SortKeys>& parts) {
   constexpr std::size_t kPerThread = 16384;
-  const std::size_t threads =
-      std::clamp<std::size_t>(texts.size() / kPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::clamp<std::size_t>(texts.size() / kPerThread, 1, UsableProcessors());
   const std::size_t chunk = (texts.size() + threads - 1) / threads;
   parts.assign(threads, {});
   std::vector<CollationKey> keys(texts.size());

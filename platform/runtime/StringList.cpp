@@ -1,6 +1,5 @@
 #include "StringList.h"
 
-#include <sched.h>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -61,14 +60,18 @@ std::uint64_t NewRevision() {
 
 }  // namespace
 
-TStringList::TStringList() : Store(std::make_shared<Arena>()), FRevision(NewRevision()) {}
+TStringList::TStringList() : Store(std::make_shared<Arena>()), FRevision(NewRevision()), FJournalStart(FRevision) {}
 TStringList::TStringList(const TStringList& other) = default;
 TStringList& TStringList::operator=(const TStringList& other) = default;
 
 TStringList::TStringList(TStringList&& other) noexcept
-    : Lines(std::move(other.Lines)), Store(std::move(other.Store)), FRevision(other.FRevision) {
+    : Lines(std::move(other.Lines)),
+      Store(std::move(other.Store)),
+      FRevision(other.FRevision),
+      FJournalStart(other.FJournalStart),
+      FJournal(std::move(other.FJournal)) {
   other.Lines.clear();
-  other.FRevision = NewRevision();
+  other.Changed();
 }
 
 TStringList& TStringList::operator=(TStringList&& other) noexcept {
@@ -76,8 +79,10 @@ TStringList& TStringList::operator=(TStringList&& other) noexcept {
   Lines = std::move(other.Lines);
   Store = std::move(other.Store);
   FRevision = other.FRevision;
+  FJournalStart = other.FJournalStart;
+  FJournal = std::move(other.FJournal);
   other.Lines.clear();
-  other.FRevision = NewRevision();
+  other.Changed();
   return *this;
 }
 
@@ -85,6 +90,32 @@ TStringList::~TStringList() = default;
 
 void TStringList::Changed() {
   FRevision = NewRevision();
+  FJournal.clear();
+  FJournalStart = FRevision;
+}
+
+void TStringList::Changed(TChange change) {
+  // Enough for the edits between two openings of a window; past that, followers start afresh.
+  constexpr std::size_t kJournalLength = 64;
+  if (FJournal.size() == kJournalLength) {
+    Changed();
+    return;
+  }
+  FRevision = NewRevision();
+  FJournal.emplace_back(FRevision, change);
+}
+
+std::optional<std::vector<TStringList::TChange>> TStringList::ChangesSince(std::uint64_t revision) const {
+  std::vector<TChange> changes;
+  if (revision == FRevision) return changes;
+  auto from = FJournal.begin();
+  if (revision != FJournalStart) {
+    from = std::find_if(FJournal.begin(), FJournal.end(), [&](const auto& entry) { return entry.first == revision; });
+    if (from == FJournal.end()) return std::nullopt;
+    ++from;
+  }
+  for (auto it = from; it != FJournal.end(); ++it) changes.push_back(it->second);
+  return changes;
 }
 
 void TStringList::CheckIndex(int index) const {
@@ -104,32 +135,32 @@ std::string_view TStringList::Get(int index) const {
 void TStringList::Put(int index, std::string_view s) {
   CheckIndex(index);
   Lines[static_cast<std::size_t>(index)] = Keep(s);
-  Changed();
+  Changed({TChange::Put, index});
 }
 
 int TStringList::Add(std::string_view s) {
   Lines.push_back(Keep(s));
-  Changed();
+  Changed({TChange::Insert, Count() - 1});
   return Count() - 1;
 }
 
 void TStringList::Insert(int index, std::string_view s) {
   if (index < 0 || index > Count()) throw EStringListError(Format("List index out of bounds (%d)", index));
   Lines.insert(Lines.begin() + index, Keep(s));
-  Changed();
+  Changed({TChange::Insert, index});
 }
 
 void TStringList::Delete(int index) {
   CheckIndex(index);
   Lines.erase(Lines.begin() + index);
-  Changed();
+  Changed({TChange::Delete, index});
 }
 
 void TStringList::Exchange(int index1, int index2) {
   CheckIndex(index1);
   CheckIndex(index2);
   std::swap(Lines[static_cast<std::size_t>(index1)], Lines[static_cast<std::size_t>(index2)]);
-  Changed();
+  Changed({TChange::Exchange, index1, index2});
 }
 
 void TStringList::Reorder(const std::vector<std::size_t>& order) {
@@ -278,10 +309,7 @@ const char* PieceBoundary(const char* from, const char* const end) {
 constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
 
 std::size_t SplitThreads(std::size_t bytes) {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  return std::clamp<std::size_t>(bytes / kPieceBytes, 1, static_cast<std::size_t>(std::clamp(usable, 1, 8)));
+  return std::clamp<std::size_t>(bytes / kPieceBytes, 1, std::min(UsableProcessors(), 8u));
 }
 
 }  // namespace

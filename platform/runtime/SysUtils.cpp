@@ -1,5 +1,8 @@
 #include "SysUtils.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -68,4 +71,11 @@ AnsiString StringReplaceAll(std::string_view s, std::string_view from, std::stri
   }
   result.append(s.substr(start));
   return result;
+}
+
+unsigned UsableProcessors() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  return static_cast<unsigned>(std::max(CPU_COUNT(&cpus), 1));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <functional>
+#include <map>
 
 #include "CodePage.h"
 #include "TestSupport.h"
@@ -116,12 +117,27 @@ TEST(StringListEditing, EveryChangeMovesTheRevision) {
          taken = std::move(l);
        }},
   };
+  // The changes of single lines can be told; after any other, the earlier revision is unknown.
+  using Change = TStringList::TChange;
+  const std::map<std::string_view, Change> told = {{"Put", {Change::Put, 1}},
+                                                   {"Add", {Change::Insert, 3}},
+                                                   {"Insert", {Change::Insert, 0}},
+                                                   {"Delete", {Change::Delete, 2}},
+                                                   {"Exchange", {Change::Exchange, 0, 2}}};
   for (const auto& [name, change] : changes) {
     TStringList list;
     list.SetText("c\r\nb\r\na\r\n");
     const std::uint64_t before = list.Revision();
     change(list);
     EXPECT_NE(list.Revision(), before) << name;
+    const std::optional<std::vector<Change>> since = list.ChangesSince(before);
+    const auto it = told.find(name);
+    ASSERT_EQ(since.has_value(), it != told.end()) << name;
+    if (!since) continue;
+    ASSERT_EQ(since->size(), 1u) << name;
+    EXPECT_EQ(since->front().Kind, it->second.Kind) << name;
+    EXPECT_EQ(since->front().Index, it->second.Index) << name;
+    EXPECT_EQ(since->front().Other, it->second.Other) << name;
   }
 
   TStringList list;
@@ -145,6 +161,31 @@ TEST(StringListEditing, EveryChangeMovesTheRevision) {
   EXPECT_EQ(copy.Revision(), revision);
   TStringList moved = std::move(copy);
   EXPECT_EQ(moved.Revision(), revision);
+}
+
+TEST(StringListEditing, ChangesSinceAnyRevisionInTheJournalComeInOrder) {
+  TStringList list;
+  list.SetText("a\r\nb\r\n");
+  const std::uint64_t start = list.Revision();
+  list.Put(0, "x");
+  const std::uint64_t afterPut = list.Revision();
+  list.Add("c");
+  list.Delete(1);
+  ASSERT_EQ(list.ChangesSince(start)->size(), 3u);
+  const std::vector<TStringList::TChange> since = *list.ChangesSince(afterPut);
+  ASSERT_EQ(since.size(), 2u);
+  EXPECT_EQ(since[0].Kind, TStringList::TChange::Insert);
+  EXPECT_EQ(since[1].Kind, TStringList::TChange::Delete);
+  EXPECT_TRUE(list.ChangesSince(list.Revision())->empty());
+  // A copy shares the past; after the copy, each goes its own way.
+  TStringList copy = list;
+  copy.Put(0, "y");
+  list.Put(1, "z");
+  EXPECT_EQ(copy.ChangesSince(start)->size(), 4u);
+  EXPECT_FALSE(copy.ChangesSince(list.Revision()).has_value());
+  // A long run of changes is not kept whole.
+  for (int i = 0; i < 1000; ++i) list.Put(0, "w");
+  EXPECT_FALSE(list.ChangesSince(start).has_value());
 }
 
 TEST(StringListSorting, DefaultOrderIgnoresCaseAndFollowsTheLocale) {
