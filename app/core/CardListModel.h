@@ -59,10 +59,14 @@ class TCardListModel : public QAbstractTableModel {
     std::array<std::uint32_t, kColumnCount + 1> Offsets;
   };
   [[nodiscard]] std::string_view RowText(const TRow& row, int column) const;
-  void Order(std::vector<std::uint32_t>& order, int sortKey) const;
+  // The entries of FRows ordered by a column; equal keys in name order, then book order.
+  [[nodiscard]] std::vector<std::uint32_t> SortedRows(int column) const;
+  void Order(int sortKey);
 
   std::string FText;
-  std::vector<TRow> FRows;            // in book order
-  std::vector<std::uint32_t> FOrder;  // row of the list -> entry of FRows
+  std::vector<TRow> FRows;               // in book order
+  std::vector<std::uint32_t> FOrder;     // row of the list -> entry of FRows
+  std::vector<std::uint32_t> FByName;    // the entries of FRows in name order
+  std::vector<std::uint32_t> FNameRank;  // entry of FRows -> its place in FByName
   int FSortKey = kSortByName;
 };
