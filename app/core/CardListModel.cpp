@@ -66,10 +66,11 @@ void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& jo
   for (std::size_t i = helpers.size() + 1; i < count; ++i) job(i);
 }
 
-// A row's place in an order: sixteen bytes of its key past the bytes every key shares, as two
-// numbers in byte order, the key's length, and what decides between equal keys.
+// A row's place in an order: 24 bytes of its key past the bytes every key shares, as three numbers
+// in byte order, the key's length, and what decides between equal keys.
 struct TSortEntry {
   std::uint64_t High;
+  std::uint64_t Middle;
   std::uint64_t Low;
   std::uint32_t Length;
   std::uint32_t Tie;
@@ -124,13 +125,20 @@ int CompareOrdinal(std::string_view a, std::string_view b) {
 
 TCardListModel::TCardListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TCardListModel::Fill(const TStringList& cards, int sortKey) {
+void TCardListModel::Release() {
   beginResetModel();
-  FText.clear();
-  FRows.clear();
-  FOrder.clear();
-  FByName.clear();
-  FNameRank.clear();
+  FText = {};
+  FRows = {};
+  FOrder = {};
+  FByName = {};
+  FNameRank = {};
+  endResetModel();
+  ReturnFreedMemory();
+}
+
+void TCardListModel::Fill(const TStringList& cards, int sortKey) {
+  Release();
+  beginResetModel();
   // Pieces of the book on threads of their own, then joined.
   struct TPiece {
     std::string Text;
@@ -143,6 +151,12 @@ void TCardListModel::Fill(const TStringList& cards, int sortKey) {
     const std::size_t end = count * (p + 1) / pieces.size();
     TPiece& piece = pieces[p];
     piece.Rows.reserve(end - begin);
+    // Room that the texts never outgrow (they are parts of the line and two blanks): a text that
+    // grows by doubling would hold up to twice its memory while the pieces are joined.
+    std::size_t room = 0;
+    for (std::size_t index = begin; index < end; ++index)
+      room += (cards.begin() + static_cast<std::ptrdiff_t>(index))->size() + 2;
+    piece.Text.reserve(room);
     for (std::size_t index = begin; index < end; ++index) {
       const auto f = ListFields(*(cards.begin() + static_cast<std::ptrdiff_t>(index)));
       TRow row{static_cast<int>(index), {}};
@@ -163,19 +177,21 @@ void TCardListModel::Fill(const TStringList& cards, int sortKey) {
       piece.Rows.push_back(row);
     }
   });
-  std::size_t bytes = 0;
-  for (const TPiece& piece : pieces) bytes += piece.Text.size();
-  FText.reserve(bytes);
-  FRows.reserve(count);
-  for (TPiece& piece : pieces) {
-    const auto base = static_cast<std::uint32_t>(FText.size());
-    FText += piece.Text;
-    piece.Text = {};
-    for (TRow& row : piece.Rows) {
+  std::vector<std::size_t> textAt{0};
+  for (const TPiece& piece : pieces) textAt.push_back(textAt.back() + piece.Text.size());
+  FText.resize(textAt.back());
+  FRows.resize(count);
+  RunInParallel(pieces.size(), [&](std::size_t p) {
+    TPiece& piece = pieces[p];
+    std::memcpy(FText.data() + textAt[p], piece.Text.data(), piece.Text.size());
+    const auto base = static_cast<std::uint32_t>(textAt[p]);
+    TRow* out = FRows.data() + count * p / pieces.size();
+    for (TRow row : piece.Rows) {
       for (std::uint32_t& offset : row.Offsets) offset += base;
-      FRows.push_back(row);
+      *out++ = row;
     }
-  }
+    piece = {};
+  });
   FByName = SortedRows(colName);
   FNameRank.resize(FByName.size());
   for (std::size_t i = 0; i < FByName.size(); ++i) FNameRank[FByName[i]] = static_cast<std::uint32_t>(i);
@@ -191,7 +207,7 @@ std::string_view TCardListModel::RowText(const TRow& row, int column) const {
 
 std::vector<std::uint32_t> TCardListModel::SortedRows(int column) const {
   const bool byName = column == colName;
-  // Past the bytes that every key shares, sixteen bytes of each key decide most comparisons.
+  // Past the bytes that every key shares, 24 bytes of each key decide most comparisons.
   std::size_t common = std::string_view::npos;
   std::string_view first;
   for (std::size_t row = 0; row < FRows.size() && common > 0; ++row) {
@@ -207,26 +223,51 @@ std::vector<std::uint32_t> TCardListModel::SortedRows(int column) const {
     common = n;
   }
   if (common == std::string_view::npos) common = 0;
-  const std::size_t held = common + 16;  // a key no longer than this is held whole by its entry
+  const std::size_t held = common + 24;  // a key no longer than this is held whole by its entry
   // Equal names stand in book order; other equal keys in name order, and so in book order too.
   std::vector<TSortEntry> entries(FRows.size());
-  for (std::size_t row = 0; row < entries.size(); ++row) {
-    const std::string_view key = RowText(FRows[row], column);
-    entries[row] = {Word(key, common), Word(key, common + 8), static_cast<std::uint32_t>(key.size()),
-                    byName ? static_cast<std::uint32_t>(row) : FNameRank[row]};
-  }
-  auto rowOf = [&](const TSortEntry& entry) { return byName ? entry.Tie : FByName[entry.Tie]; };
-  SortInPieces(entries, [&](const TSortEntry& a, const TSortEntry& b) {
-    if (a.High != b.High) return a.High < b.High;
-    if (a.Low != b.Low) return a.Low < b.Low;
-    if (a.Length > held || b.Length > held) {
-      const int byKey = RowText(FRows[rowOf(a)], column).compare(RowText(FRows[rowOf(b)], column));
-      if (byKey != 0) return byKey < 0;
-    } else if (a.Length != b.Length) {
-      return a.Length < b.Length;
+  const std::size_t pieces =
+      std::clamp<std::size_t>(entries.size() / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
+  RunInParallel(pieces, [&](std::size_t p) {
+    for (std::size_t row = entries.size() * p / pieces; row < entries.size() * (p + 1) / pieces; ++row) {
+      const std::string_view key = RowText(FRows[row], column);
+      entries[row] = {Word(key, common), Word(key, common + 8), Word(key, common + 16),
+                      static_cast<std::uint32_t>(key.size()),
+                      byName ? static_cast<std::uint32_t>(row) : FNameRank[row]};
     }
+  });
+  auto rowOf = [&](const TSortEntry& entry) { return byName ? entry.Tie : FByName[entry.Tie]; };
+  // First by the bytes the entries hold; a key held whole is then in place (a prefix before the
+  // longer key).
+  SortInPieces(entries, [](const TSortEntry& a, const TSortEntry& b) {
+    if (a.High != b.High) return a.High < b.High;
+    if (a.Middle != b.Middle) return a.Middle < b.Middle;
+    if (a.Low != b.Low) return a.Low < b.Low;
+    if (a.Length != b.Length) return a.Length < b.Length;
     return a.Tie < b.Tie;
   });
+  // Then each run of entries that hold the same bytes and a longer key among them, by the whole
+  // keys: each key is looked up once, not at each comparison.
+  std::vector<std::pair<std::string_view, TSortEntry>> run;
+  for (std::size_t begin = 0; begin < entries.size();) {
+    std::size_t end = begin + 1;
+    bool longer = entries[begin].Length > held;
+    while (end < entries.size() && entries[end].High == entries[begin].High &&
+           entries[end].Middle == entries[begin].Middle && entries[end].Low == entries[begin].Low) {
+      longer = longer || entries[end].Length > held;
+      ++end;
+    }
+    if (longer && end - begin > 1) {
+      run.clear();
+      for (std::size_t i = begin; i < end; ++i) run.emplace_back(RowText(FRows[rowOf(entries[i])], column), entries[i]);
+      std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
+        const int byKey = a.first.compare(b.first);
+        return byKey != 0 ? byKey < 0 : a.second.Tie < b.second.Tie;
+      });
+      for (std::size_t i = begin; i < end; ++i) entries[i] = run[i - begin].second;
+    }
+    begin = end;
+  }
   std::vector<std::uint32_t> rows(entries.size());
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = rowOf(entries[i]);
   return rows;

@@ -35,6 +35,8 @@ class TCardListModel : public QAbstractTableModel {
 
   // Takes every card of the book, in one pass, ordered by sortKey.
   void Fill(const TStringList& cards, int sortKey);
+  // Drops every row and gives their memory back; the sort key stays.
+  void Release();
   // Orders the rows by sortKey; rows whose keys are equal keep name order, then book order.
   void SortBy(int sortKey);
   [[nodiscard]] int SortKey() const { return FSortKey; }

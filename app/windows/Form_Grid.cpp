@@ -144,6 +144,11 @@ void TFormGrid::FormActivate() {
   SelectedCard = -1;
 }
 
+void TFormGrid::FormClose() {
+  // The items are made afresh at every activation: a closed window keeps none of them.
+  FModel->Release();
+}
+
 void TFormGrid::resizeEvent(QResizeEvent* event) {
   TForm::resizeEvent(event);
   FormResize();

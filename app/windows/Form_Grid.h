@@ -80,6 +80,7 @@ class TFormGrid final : public TForm {
 
  protected:
   void FormActivate() override;
+  void FormClose() override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

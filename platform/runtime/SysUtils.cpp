@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -78,4 +79,8 @@ unsigned UsableProcessors() {
   CPU_ZERO(&cpus);
   if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
   return static_cast<unsigned>(std::max(CPU_COUNT(&cpus), 1));
+}
+
+void ReturnFreedMemory() {
+  ::malloc_trim(0);
 }

@@ -64,3 +64,5 @@ class ERegistryException : public Exception {
 
 // The processors this process may run on (its affinity mask, which taskset narrows), at least one.
 [[nodiscard]] unsigned UsableProcessors();
+// Hands the heap's free pages back to the system, after a window has dropped large data.
+void ReturnFreedMemory();
