@@ -49,8 +49,8 @@ void Report(const char* step) {
   const double rss = StatusMiB("VmRSS");
   const double peak = StatusMiB("VmHWM");
   WorstRatio = std::max(WorstRatio, peak / BookMiB);
-  std::printf("%-44s resident %7.1f MiB (%4.2fx the book)   peak %7.1f MiB (%4.2fx)\n", step, rss, rss / BookMiB,
-              peak, peak / BookMiB);
+  std::printf("%-44s resident %7.1f MiB (%4.2fx the book)   peak %7.1f MiB (%4.2fx)\n", step, rss, rss / BookMiB, peak,
+              peak / BookMiB);
   std::fflush(stdout);
 }
 

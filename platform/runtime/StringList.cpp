@@ -314,7 +314,7 @@ std::size_t SplitThreads(std::size_t bytes) {
 
 }  // namespace
 
-std::size_t TStringList::SplitIntoLines(std::string_view text) {
+std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std::string_view>* first) {
   if (text.empty()) return 0;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -323,6 +323,10 @@ std::size_t TStringList::SplitIntoLines(std::string_view text) {
     // Room for lines of a typical length up front: growing the array costs more than the scan.
     Lines.reserve(Lines.size() + text.size() / 128 + 16);
     const char* stop = SplitPiece(begin, end, Lines);
+    if (first && !Lines.empty()) {
+      *first = Lines.front();
+      Lines.erase(Lines.begin());
+    }
     return static_cast<std::size_t>(end - stop);
   }
   // Every piece begins at the start of a line, so that each line lies in one piece.
@@ -351,7 +355,11 @@ std::size_t TStringList::SplitIntoLines(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t t = 0; t < used; ++t) count += pieces[t].size();
   Lines.reserve(Lines.size() + count);
-  for (std::size_t t = 0; t < used; ++t) Lines.insert(Lines.end(), pieces[t].begin(), pieces[t].end());
+  for (std::size_t t = 0; t < used; ++t) {
+    auto from = pieces[t].begin();
+    if (first && !*first && from != pieces[t].end()) *first = *from++;
+    Lines.insert(Lines.end(), from, pieces[t].end());
+  }
   return nulPiece == threads ? 0 : static_cast<std::size_t>(end - stops[nulPiece]);
 }
 
@@ -370,6 +378,17 @@ std::size_t TStringList::LoadFromFile(const AnsiString& fileName, std::size_t li
   TFileBytes contents = MapWholeFile(fileName, size, limit);
   Clear();
   return SplitIntoLines(Store->Adopt(std::move(contents), size));
+}
+
+std::size_t TStringList::LoadFromFile(const AnsiString& fileName, std::size_t limit,
+                                      std::optional<AnsiString>& firstLine) {
+  std::size_t size = 0;
+  TFileBytes contents = MapWholeFile(fileName, size, limit);
+  Clear();
+  std::optional<std::string_view> first;
+  const std::size_t cut = SplitIntoLines(Store->Adopt(std::move(contents), size), &first);
+  firstLine = first ? std::optional<AnsiString>(*first) : std::nullopt;
+  return cut;
 }
 
 void TStringList::SaveToFile(const AnsiString& fileName) const {

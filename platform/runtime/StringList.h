@@ -68,6 +68,9 @@ class TStringList final {
   // SetText of a file's bytes. Raises EFOpenError when the file cannot be opened or is no regular
   // file, and EReadError when it cannot be read or is larger than limit.
   std::size_t LoadFromFile(const AnsiString& fileName, std::size_t limit = kReadLimit);
+  // LoadFromFile that puts the first line into firstLine rather than into the list (nullopt when
+  // the text holds no line), as cheaply as if it were not there.
+  std::size_t LoadFromFile(const AnsiString& fileName, std::size_t limit, std::optional<AnsiString>& firstLine);
   // Raises EFCreateError when the file cannot be created and EWriteError when a write fails.
   void SaveToFile(const AnsiString& fileName) const;
 
@@ -79,7 +82,8 @@ class TStringList final {
  private:
   struct Arena;
   void CheckIndex(int index) const;
-  std::size_t SplitIntoLines(std::string_view text);
+  // Appends the lines of text; with first, the first line goes there instead.
+  std::size_t SplitIntoLines(std::string_view text, std::optional<std::string_view>* first = nullptr);
   std::string_view Keep(std::string_view s);
   void Changed();
   // Changed() for a change of single lines, which ChangesSince can tell.

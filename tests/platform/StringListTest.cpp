@@ -314,6 +314,7 @@ TEST(StringListReading, LargeTextsSplitAsASmallOne) {
       {"NULs in two pieces", nulEarly},
       {"a NUL first", std::string(1, '\0') + base},
   };
+  testing_support::TempProgramFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::size_t cut = 0;
@@ -321,6 +322,15 @@ TEST(StringListReading, LargeTextsSplitAsASmallOne) {
     TStringList list;
     EXPECT_EQ(list.SetText(c.text), cut);
     EXPECT_TRUE((Views{list.begin(), list.end()}) == expected);
+    // Read from a file with its first line taken apart.
+    testing_support::WriteBytes(folder.File("large.txt"), c.text);
+    std::optional<AnsiString> first;
+    TStringList read;
+    EXPECT_EQ(read.LoadFromFile(folder.File("large.txt"), kReadLimit, first), cut);
+    ASSERT_EQ(first.has_value(), !expected.empty());
+    if (!first) continue;
+    EXPECT_EQ(*first, expected.front());
+    EXPECT_TRUE((Views{read.begin(), read.end()}) == Views(expected.begin() + 1, expected.end()));
   }
 }
 
