@@ -127,11 +127,12 @@ TCardListModel::TCardListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TCardListModel::Release() {
   beginResetModel();
-  FText = {};
-  FRows = {};
-  FOrder = {};
-  FByName = {};
-  FNameRank = {};
+  // Swapped with empty ones, which gives their memory back (an assignment of {} would keep it).
+  std::string().swap(FText);
+  std::vector<TRow>().swap(FRows);
+  std::vector<std::uint32_t>().swap(FOrder);
+  std::vector<std::uint32_t>().swap(FByName);
+  std::vector<std::uint32_t>().swap(FNameRank);
   endResetModel();
   ReturnFreedMemory();
 }
@@ -190,7 +191,8 @@ void TCardListModel::Fill(const TStringList& cards, int sortKey) {
       for (std::uint32_t& offset : row.Offsets) offset += base;
       *out++ = row;
     }
-    piece = {};
+    std::string().swap(piece.Text);
+    std::vector<TRow>().swap(piece.Rows);
   });
   FByName = SortedRows(colName);
   FNameRank.resize(FByName.size());
