@@ -128,7 +128,7 @@ TCardListModel::TCardListModel(QObject* parent) : QAbstractTableModel(parent) {}
 void TCardListModel::Release() {
   beginResetModel();
   // Swapped with empty ones, which gives their memory back (an assignment of {} would keep it).
-  std::string().swap(FText);
+  std::vector<std::string>().swap(FTexts);
   std::vector<TRow>().swap(FRows);
   std::vector<std::uint32_t>().swap(FOrder);
   std::vector<std::uint32_t>().swap(FByName);
@@ -140,59 +140,39 @@ void TCardListModel::Release() {
 void TCardListModel::Fill(const TStringList& cards, int sortKey) {
   Release();
   beginResetModel();
-  // Pieces of the book on threads of their own, then joined.
-  struct TPiece {
-    std::string Text;
-    std::vector<TRow> Rows;
-  };
+  // Pieces of the book read on threads of their own; each keeps the texts of its rows.
   const std::size_t count = static_cast<std::size_t>(cards.Count());
-  std::vector<TPiece> pieces(std::clamp<std::size_t>(count / kRowsPerThread, 1, std::min(UsableProcessors(), 8u)));
-  RunInParallel(pieces.size(), [&](std::size_t p) {
-    const std::size_t begin = count * p / pieces.size();
-    const std::size_t end = count * (p + 1) / pieces.size();
-    TPiece& piece = pieces[p];
-    piece.Rows.reserve(end - begin);
-    // Room that the texts never outgrow (they are parts of the line and two blanks): a text that
-    // grows by doubling would hold up to twice its memory while the pieces are joined.
+  FTexts.resize(std::clamp<std::size_t>(count / kRowsPerThread, 1, std::min(UsableProcessors(), 8u)));
+  FRows.resize(count);
+  RunInParallel(FTexts.size(), [&](std::size_t p) {
+    const std::size_t begin = count * p / FTexts.size();
+    const std::size_t end = count * (p + 1) / FTexts.size();
+    std::string& text = FTexts[p];
+    // Room that the texts never outgrow (they are parts of the line and two blanks), which only
+    // takes memory where it is written.
     std::size_t room = 0;
     for (std::size_t index = begin; index < end; ++index)
       room += (cards.begin() + static_cast<std::ptrdiff_t>(index))->size() + 2;
-    piece.Text.reserve(room);
+    text.reserve(room);
     for (std::size_t index = begin; index < end; ++index) {
       const auto f = ListFields(*(cards.begin() + static_cast<std::ptrdiff_t>(index)));
-      TRow row{static_cast<int>(index), {}};
+      TRow& row = FRows[index];
+      row.Piece = static_cast<std::uint32_t>(p);
       auto mark = [&](int column) {
-        row.Offsets[static_cast<std::size_t>(column)] = static_cast<std::uint32_t>(piece.Text.size());
+        row.Offsets[static_cast<std::size_t>(column)] = static_cast<std::uint32_t>(text.size());
       };
       mark(colName);
-      AppendJoined(piece.Text, {f[cfSurname], f[cfFirstName]});
+      AppendJoined(text, {f[cfSurname], f[cfFirstName]});
       mark(colAddress);
-      AppendJoined(piece.Text, {f[cfAddress], f[cfCity], f[cfZip]});
+      AppendJoined(text, {f[cfAddress], f[cfCity], f[cfZip]});
       mark(colPhone);
-      piece.Text.append(Trimmed(f[cfPhone]));
+      text.append(Trimmed(f[cfPhone]));
       mark(colEmail);
-      piece.Text.append(Trimmed(f[cfEmail]));
+      text.append(Trimmed(f[cfEmail]));
       mark(colWebSite);
-      piece.Text.append(Trimmed(f[cfWebsite]));
+      text.append(Trimmed(f[cfWebsite]));
       mark(kColumnCount);
-      piece.Rows.push_back(row);
     }
-  });
-  std::vector<std::size_t> textAt{0};
-  for (const TPiece& piece : pieces) textAt.push_back(textAt.back() + piece.Text.size());
-  FText.resize(textAt.back());
-  FRows.resize(count);
-  RunInParallel(pieces.size(), [&](std::size_t p) {
-    TPiece& piece = pieces[p];
-    std::memcpy(FText.data() + textAt[p], piece.Text.data(), piece.Text.size());
-    const auto base = static_cast<std::uint32_t>(textAt[p]);
-    TRow* out = FRows.data() + count * p / pieces.size();
-    for (TRow row : piece.Rows) {
-      for (std::uint32_t& offset : row.Offsets) offset += base;
-      *out++ = row;
-    }
-    std::string().swap(piece.Text);
-    std::vector<TRow>().swap(piece.Rows);
   });
   FByName = SortedRows(colName);
   FNameRank.resize(FByName.size());
@@ -204,7 +184,7 @@ void TCardListModel::Fill(const TStringList& cards, int sortKey) {
 
 std::string_view TCardListModel::RowText(const TRow& row, int column) const {
   const auto c = static_cast<std::size_t>(column);
-  return std::string_view(FText).substr(row.Offsets[c], row.Offsets[c + 1] - row.Offsets[c]);
+  return std::string_view(FTexts[row.Piece]).substr(row.Offsets[c], row.Offsets[c + 1] - row.Offsets[c]);
 }
 
 std::vector<std::uint32_t> TCardListModel::SortedRows(int column) const {
@@ -305,7 +285,7 @@ std::string_view TCardListModel::Text(int row, int column) const {
 }
 
 int TCardListModel::CardOf(int row) const {
-  return FRows[FOrder.at(static_cast<std::size_t>(row))].Card;
+  return static_cast<int>(FOrder.at(static_cast<std::size_t>(row)));  // the entries are in book order
 }
 
 int TCardListModel::Compare(int row1, int row2, int sortKey) const {

@@ -1,6 +1,6 @@
 #pragma once
 // The cards of the book as the list view shows them: one row per card with its name, address,
-// phone, e-mail and web site, kept in one buffer and ordered by a row permutation, so that a
+// phone, e-mail and web site, kept in a few large buffers and ordered by a row permutation, so that a
 // large book costs no object per card and sorts without moving its texts.
 
 #include <QAbstractTableModel>
@@ -56,8 +56,8 @@ class TCardListModel : public QAbstractTableModel {
 
  private:
   struct TRow {
-    int Card;
-    // Where each column's text starts in FText; the next entry is where it ends.
+    std::uint32_t Piece;  // which of FTexts holds the texts
+    // Where each column's text starts in its piece; the next entry is where it ends.
     std::array<std::uint32_t, kColumnCount + 1> Offsets;
   };
   [[nodiscard]] std::string_view RowText(const TRow& row, int column) const;
@@ -65,7 +65,7 @@ class TCardListModel : public QAbstractTableModel {
   [[nodiscard]] std::vector<std::uint32_t> SortedRows(int column) const;
   void Order(int sortKey);
 
-  std::string FText;
+  std::vector<std::string> FTexts;       // the rows' texts, in pieces of the book
   std::vector<TRow> FRows;               // in book order
   std::vector<std::uint32_t> FOrder;     // row of the list -> entry of FRows
   std::vector<std::uint32_t> FByName;    // the entries of FRows in name order
