@@ -1,6 +1,6 @@
 // The list view opened from the main window's Grid button on books of 100,000 and 1,000,000
-// generated cards, up to its first rows painted; and its sort by each column of 100,000 cards,
-// repainted. The main window runs over an empty temporary program folder and gets the cards in
+// generated cards, up to its first rows painted; and its sort by each column of 100,000 and
+// 1,000,000 cards, repainted. The main window runs over an empty temporary program folder and gets the cards in
 // memory; the sounds play on the null device.
 
 #include <benchmark/benchmark.h>
@@ -57,7 +57,7 @@ BENCHMARK(BM_GridOpen)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 void BM_GridSort(benchmark::State& state) {
   const TProgramFolder folder("vab-grid");
-  std::unique_ptr<TForm_Main> window = MainWindowWith(100000);
+  std::unique_ptr<TForm_Main> window = MainWindowWith(static_cast<int>(state.range(1)));
   TFormGrid grid;
   grid.show();
   while (grid.Model().rowCount() != window->Cards.Count()) QCoreApplication::processEvents();
@@ -72,6 +72,9 @@ void BM_GridSort(benchmark::State& state) {
     grid.grab();
   }
 }
-BENCHMARK(BM_GridSort)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridSort)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 4, 1), {100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

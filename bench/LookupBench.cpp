@@ -1,13 +1,14 @@
 // The search over the loaded book when nothing matches (a full scan), and the letter list's fill
 // of its sorted list box, at 100,000 and 1,000,000 generated cards: for "ALL" and for one letter
-// while the book is unchanged, and for "ALL" right after the book changed (the order worked out
-// again). A book file "cards-N.abk" in $VAB_BENCH_DIR is used when present, so that bench/search.sh
-// can time grep and sort on the same file.
+// while the book is unchanged, for "ALL" the first time after the start (the whole order worked
+// out), and for "ALL" right after a card was stored (its entry placed again). A book file "cards-N.abk" in
+// $VAB_BENCH_DIR is used when present, so that bench/search.sh can time grep and sort on the same file.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QListView>
+#include <memory>
 
 #include "BenchFolders.h"
 #include "BookGenerator.h"
@@ -68,13 +69,30 @@ BENCHMARK(BM_LetterListFill)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The first fill after the start of the program: a letter list that has not seen the book yet.
+void BM_LetterListFirstFill(benchmark::State& state) {
+  TLetterListBench bench(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<TFormNavigate>();
+    state.ResumeTiming();
+    fresh->SBAClick(fresh->findChild<QObject*>(QStringLiteral("SBALL")));
+    benchmark::DoNotOptimize(fresh->findChild<QListView*>(QStringLiteral("LB_Name"))->model()->rowCount());
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LetterListFirstFill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The first fill after a card was stored.
 void BM_LetterListFillAfterChange(benchmark::State& state) {
   TLetterListBench bench(static_cast<int>(state.range(0)));
   TStringList& cards = bench.Main.Cards;
+  bench.Click('?');  // the first opening works out the order
   for (auto _ : state) {
     state.PauseTiming();
-    cards.Put(0, AnsiString(cards[0]));
+    cards.Put(static_cast<int>(state.iterations()) % cards.Count(), AnsiString(cards[cards.Count() / 2]));
     state.ResumeTiming();
     benchmark::DoNotOptimize(bench.Click('?'));
   }

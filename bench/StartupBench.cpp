@@ -1,4 +1,4 @@
-// The main window's start-up to the first shown card with books of 10,000 and 100,000 generated
+// The main window's start-up to the first shown card with books of 10,000, 100,000 and 1,000,000 generated
 // cards, and Next on the 100,000-card book. Each run uses a temporary program folder and settings
 // home; the sounds play on the null device.
 
@@ -45,7 +45,7 @@ void BM_StartToFirstCard(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartToFirstCard)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToFirstCard)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NextCard(benchmark::State& state) {
   const TStartupFolder folder(100000);

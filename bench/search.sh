@@ -2,7 +2,8 @@
 # Runs the search and letter-list benchmarks and, in the same run, grep -F -c over the same book
 # files and sort -f over the names of the 1,000,000 cards, then prints the figures side by side,
 # each the best of several runs. The letter list is timed while the book is unchanged (ALL and
-# the letter S) and on its first fill after a card was stored, which sorts the entries again.
+# the letter S), on its first fill after the start (which sorts every entry) and on its first
+# fill after a card was stored (which places that card's entry again).
 # Builds nothing: bench/search.sh [BUILD_DIR] (build/). sort uses $VAB_SORT_LOCALE, else
 # en_US.UTF-8 when the machine has it, else C.UTF-8.
 set -euo pipefail
@@ -65,15 +66,17 @@ fill100k=$(result BM_LetterListFill/100000/63)
 fill1m=$(result BM_LetterListFill/1000000/63)
 letter1m=$(result BM_LetterListFill/1000000/83)
 changed1m=$(result BM_LetterListFillAfterChange/1000000)
+first1m=$(result BM_LetterListFirstFill/1000000)
 
 echo
 awk -v f1="$find100k" -v f2="$find1m" -v g1="$grep100k" -v g2="$grep1m" -v l1="$fill100k" -v l2="$fill1m" \
-    -v s="$letter1m" -v c2="$changed1m" -v s2="$sort1m" -v loc="$locale" 'BEGIN {
+    -v s="$letter1m" -v c2="$changed1m" -v f1m="$first1m" -v s2="$sort1m" -v loc="$locale" 'BEGIN {
   printf "search   100,000 cards %8.2f ms   grep -F -c %8.2f ms   search/grep %5.2f (target 1.0)\n", f1, g1, f1 / g1
   printf "search 1,000,000 cards %8.2f ms   grep -F -c %8.2f ms   search/grep %5.2f (target 1.0)\n", f2, g2, f2 / g2
   printf "sort -f (%s) of the names of 1,000,000 cards %8.2f ms\n", loc, s2
   printf "letter list ALL,   100,000 cards %8.2f ms (target 100)\n", l1
-  printf "letter list ALL, 1,000,000 cards %8.2f ms   list/sort %5.2f (target 0.30)\n", l2, l2 / s2
   printf "letter list S,   1,000,000 cards %8.2f ms (target 50)\n", s
-  printf "letter list ALL, 1,000,000 cards, first fill after a change %8.2f ms   list/sort %5.2f\n", c2, c2 / s2
+  printf "letter list ALL, 1,000,000 cards, book unchanged           %8.2f ms   list/sort %5.2f (target 0.30)\n", l2, l2 / s2
+  printf "letter list ALL, 1,000,000 cards, first fill after start   %8.2f ms   list/sort %5.2f (target 0.30)\n", f1m, f1m / s2
+  printf "letter list ALL, 1,000,000 cards, after one stored card    %8.2f ms   list/sort %5.2f (target 0.30)\n", c2, c2 / s2
 }'

@@ -130,14 +130,12 @@ BookLoad LoadBook(TStringList& cards, const AnsiString& bookFile, const AnsiStri
   else
     return load;
   try {
+    std::optional<AnsiString> header;
     const std::size_t cut =
-        cards.LoadFromFile(load.Source == BookLoad::TSource::Book ? bookFile : backupFile, kMaxBookBytes);
-    if (cards.Count() == 0) {
-      load.ReadInPart = cut > 0;  // a file without a single line is an empty book
-      return load;
-    }
-    load.ReadInPart = cut > 0 || cards[0] != kBookHeader;
-    cards.Delete(0);
+        cards.LoadFromFile(load.Source == BookLoad::TSource::Book ? bookFile : backupFile, kMaxBookBytes, header);
+    // A file without a single line is an empty book; the header is dropped unread, but a file
+    // without one was not written by the program.
+    load.ReadInPart = cut > 0 || (header && *header != kBookHeader);
   } catch (const std::exception& error) {
     // Unreadable, too large, or no regular file: either way the file is left as it is.
     cards.Clear();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "CardBook.h"
 #include "CodePage.h"
@@ -46,6 +49,64 @@ void AppendJoined(std::string& text, std::initializer_list<std::string_view> par
 
 }  // namespace
 
+namespace {
+
+// Large books are read and sorted on several threads, each taking this many rows at least.
+constexpr std::size_t kRowsPerThread = 16384;
+
+// Runs job(0) to job(count - 1), on threads of their own where threads can be had.
+void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& job) {
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t i = 1; i < count; ++i) helpers.emplace_back(job, i);
+  } catch (const std::system_error&) {
+  }
+  job(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (std::size_t i = helpers.size() + 1; i < count; ++i) job(i);
+}
+
+// A row's place in an order: 24 bytes of its key past the bytes every key shares, as three numbers
+// in byte order, the key's length, and what decides between equal keys.
+struct TSortEntry {
+  std::uint64_t High;
+  std::uint64_t Middle;
+  std::uint64_t Low;
+  std::uint32_t Length;
+  std::uint32_t Tie;
+};
+
+std::uint64_t Word(std::string_view text, std::size_t from) {
+  std::uint64_t value = 0;
+  for (std::size_t i = from; i < from + 8; ++i)
+    value = (value << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+  return value;
+}
+
+// Sorts on threads of their own where the machine has them: pieces first, then merged in pairs.
+template <typename T, typename Less>
+void SortInPieces(std::vector<T>& items, Less less) {
+  const std::size_t pieces =
+      std::clamp<std::size_t>(items.size() / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
+  std::vector<std::size_t> bounds;
+  for (std::size_t t = 0; t <= pieces; ++t) bounds.push_back(items.size() * t / pieces);
+  auto at = [&](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  RunInParallel(pieces, [&](std::size_t t) { std::sort(at(bounds[t]), at(bounds[t + 1]), less); });
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> next;
+    const std::size_t pairs = (bounds.size() - 1) / 2;
+    RunInParallel(pairs, [&](std::size_t k) {
+      std::inplace_merge(at(bounds[2 * k]), at(bounds[2 * k + 1]), at(bounds[2 * k + 2]), less);
+    });
+    for (std::size_t k = 0; k < pairs; ++k) next.push_back(bounds[2 * k]);
+    if ((bounds.size() - 1) % 2 == 1) next.push_back(bounds[bounds.size() - 2]);
+    next.push_back(bounds.back());
+    bounds = std::move(next);
+  }
+}
+
+}  // namespace
+
 TListCard ReadListCard(std::string_view line) {
   const auto f = ListFields(line);
   TListCard card;
@@ -64,56 +125,76 @@ int CompareOrdinal(std::string_view a, std::string_view b) {
 
 TCardListModel::TCardListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TCardListModel::Fill(const TStringList& cards, int sortKey) {
+void TCardListModel::Release() {
   beginResetModel();
-  FText.clear();
-  FRows.clear();
-  FOrder.clear();
-  std::size_t bytes = 0;
-  for (std::string_view line : cards) bytes += line.size();
-  FText.reserve(bytes);
-  FRows.reserve(static_cast<std::size_t>(cards.Count()));
-  int index = 0;
-  for (std::string_view line : cards) {
-    const auto f = ListFields(line);
-    TRow row{index++, {}};
-    auto mark = [&](int column) {
-      row.Offsets[static_cast<std::size_t>(column)] = static_cast<std::uint32_t>(FText.size());
-    };
-    mark(colName);
-    AppendJoined(FText, {f[cfSurname], f[cfFirstName]});
-    mark(colAddress);
-    AppendJoined(FText, {f[cfAddress], f[cfCity], f[cfZip]});
-    mark(colPhone);
-    FText.append(Trimmed(f[cfPhone]));
-    mark(colEmail);
-    FText.append(Trimmed(f[cfEmail]));
-    mark(colWebSite);
-    FText.append(Trimmed(f[cfWebsite]));
-    mark(kColumnCount);
-    FRows.push_back(row);
-  }
-  FOrder.resize(FRows.size());
-  for (std::size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = static_cast<std::uint32_t>(i);
+  // Swapped with empty ones, which gives their memory back (an assignment of {} would keep it).
+  std::vector<std::string>().swap(FTexts);
+  std::vector<TRow>().swap(FRows);
+  std::vector<std::uint32_t>().swap(FOrder);
+  std::vector<std::uint32_t>().swap(FByName);
+  std::vector<std::uint32_t>().swap(FNameRank);
+  endResetModel();
+  ReturnFreedMemory();
+}
+
+void TCardListModel::Fill(const TStringList& cards, int sortKey) {
+  Release();
+  beginResetModel();
+  // Pieces of the book read on threads of their own; each keeps the texts of its rows.
+  const std::size_t count = static_cast<std::size_t>(cards.Count());
+  FTexts.resize(std::clamp<std::size_t>(count / kRowsPerThread, 1, std::min(UsableProcessors(), 8u)));
+  FRows.resize(count);
+  RunInParallel(FTexts.size(), [&](std::size_t p) {
+    const std::size_t begin = count * p / FTexts.size();
+    const std::size_t end = count * (p + 1) / FTexts.size();
+    std::string& text = FTexts[p];
+    // Room that the texts never outgrow (they are parts of the line and two blanks), which only
+    // takes memory where it is written.
+    std::size_t room = 0;
+    for (std::size_t index = begin; index < end; ++index)
+      room += (cards.begin() + static_cast<std::ptrdiff_t>(index))->size() + 2;
+    text.reserve(room);
+    for (std::size_t index = begin; index < end; ++index) {
+      const auto f = ListFields(*(cards.begin() + static_cast<std::ptrdiff_t>(index)));
+      TRow& row = FRows[index];
+      row.Piece = static_cast<std::uint32_t>(p);
+      auto mark = [&](int column) {
+        row.Offsets[static_cast<std::size_t>(column)] = static_cast<std::uint32_t>(text.size());
+      };
+      mark(colName);
+      AppendJoined(text, {f[cfSurname], f[cfFirstName]});
+      mark(colAddress);
+      AppendJoined(text, {f[cfAddress], f[cfCity], f[cfZip]});
+      mark(colPhone);
+      text.append(Trimmed(f[cfPhone]));
+      mark(colEmail);
+      text.append(Trimmed(f[cfEmail]));
+      mark(colWebSite);
+      text.append(Trimmed(f[cfWebsite]));
+      mark(kColumnCount);
+    }
+  });
+  FByName = SortedRows(colName);
+  FNameRank.resize(FByName.size());
+  for (std::size_t i = 0; i < FByName.size(); ++i) FNameRank[FByName[i]] = static_cast<std::uint32_t>(i);
   FSortKey = sortKey;
-  Order(FOrder, sortKey);
+  Order(sortKey);
   endResetModel();
 }
 
 std::string_view TCardListModel::RowText(const TRow& row, int column) const {
   const auto c = static_cast<std::size_t>(column);
-  return std::string_view(FText).substr(row.Offsets[c], row.Offsets[c + 1] - row.Offsets[c]);
+  return std::string_view(FTexts[row.Piece]).substr(row.Offsets[c], row.Offsets[c + 1] - row.Offsets[c]);
 }
 
-void TCardListModel::Order(std::vector<std::uint32_t>& order, int sortKey) const {
-  const int column = sortKey + 1;
-  // Past the bytes that every key shares, sixteen bytes of each key, as two numbers in byte order,
-  // decide most comparisons.
+std::vector<std::uint32_t> TCardListModel::SortedRows(int column) const {
+  const bool byName = column == colName;
+  // Past the bytes that every key shares, 24 bytes of each key decide most comparisons.
   std::size_t common = std::string_view::npos;
   std::string_view first;
-  for (std::size_t i = 0; i < order.size() && common > 0; ++i) {
-    const std::string_view key = RowText(FRows[order[i]], column);
-    if (i == 0) {
+  for (std::size_t row = 0; row < FRows.size() && common > 0; ++row) {
+    const std::string_view key = RowText(FRows[row], column);
+    if (row == 0) {
       first = key;
       common = key.size();
       continue;
@@ -124,36 +205,58 @@ void TCardListModel::Order(std::vector<std::uint32_t>& order, int sortKey) const
     common = n;
   }
   if (common == std::string_view::npos) common = 0;
-  struct TEntry {
-    std::uint64_t High;
-    std::uint64_t Low;
-    std::uint32_t Row;
-  };
-  auto word = [](std::string_view text, std::size_t from) {
-    std::uint64_t value = 0;
-    for (std::size_t i = from; i < from + 8; ++i)
-      value = (value << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
-    return value;
-  };
-  std::vector<TEntry> entries(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::string_view key = RowText(FRows[order[i]], column);
-    entries[i] = {word(key, common), word(key, common + 8), order[i]};
-  }
-  std::sort(entries.begin(), entries.end(), [this, column](const TEntry& a, const TEntry& b) {
-    if (a.High != b.High) return a.High < b.High;
-    if (a.Low != b.Low) return a.Low < b.Low;
-    const TRow& ra = FRows[a.Row];
-    const TRow& rb = FRows[b.Row];
-    const int byKey = RowText(ra, column).compare(RowText(rb, column));
-    if (byKey != 0) return byKey < 0;
-    if (column != colName) {
-      const int byName = RowText(ra, colName).compare(RowText(rb, colName));
-      if (byName != 0) return byName < 0;
+  const std::size_t held = common + 24;  // a key no longer than this is held whole by its entry
+  // Equal names stand in book order; other equal keys in name order, and so in book order too.
+  std::vector<TSortEntry> entries(FRows.size());
+  const std::size_t pieces =
+      std::clamp<std::size_t>(entries.size() / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
+  RunInParallel(pieces, [&](std::size_t p) {
+    for (std::size_t row = entries.size() * p / pieces; row < entries.size() * (p + 1) / pieces; ++row) {
+      const std::string_view key = RowText(FRows[row], column);
+      entries[row] = {Word(key, common), Word(key, common + 8), Word(key, common + 16),
+                      static_cast<std::uint32_t>(key.size()),
+                      byName ? static_cast<std::uint32_t>(row) : FNameRank[row]};
     }
-    return a.Row < b.Row;
   });
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = entries[i].Row;
+  auto rowOf = [&](const TSortEntry& entry) { return byName ? entry.Tie : FByName[entry.Tie]; };
+  // First by the bytes the entries hold; a key held whole is then in place (a prefix before the
+  // longer key).
+  SortInPieces(entries, [](const TSortEntry& a, const TSortEntry& b) {
+    if (a.High != b.High) return a.High < b.High;
+    if (a.Middle != b.Middle) return a.Middle < b.Middle;
+    if (a.Low != b.Low) return a.Low < b.Low;
+    if (a.Length != b.Length) return a.Length < b.Length;
+    return a.Tie < b.Tie;
+  });
+  // Then each run of entries that hold the same bytes and a longer key among them, by the whole
+  // keys: each key is looked up once, not at each comparison.
+  std::vector<std::pair<std::string_view, TSortEntry>> run;
+  for (std::size_t begin = 0; begin < entries.size();) {
+    std::size_t end = begin + 1;
+    bool longer = entries[begin].Length > held;
+    while (end < entries.size() && entries[end].High == entries[begin].High &&
+           entries[end].Middle == entries[begin].Middle && entries[end].Low == entries[begin].Low) {
+      longer = longer || entries[end].Length > held;
+      ++end;
+    }
+    if (longer && end - begin > 1) {
+      run.clear();
+      for (std::size_t i = begin; i < end; ++i) run.emplace_back(RowText(FRows[rowOf(entries[i])], column), entries[i]);
+      std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
+        const int byKey = a.first.compare(b.first);
+        return byKey != 0 ? byKey < 0 : a.second.Tie < b.second.Tie;
+      });
+      for (std::size_t i = begin; i < end; ++i) entries[i] = run[i - begin].second;
+    }
+    begin = end;
+  }
+  std::vector<std::uint32_t> rows(entries.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = rowOf(entries[i]);
+  return rows;
+}
+
+void TCardListModel::Order(int sortKey) {
+  FOrder = sortKey == kSortByName ? FByName : SortedRows(ColumnOfSortKey(sortKey));
 }
 
 void TCardListModel::SortBy(int sortKey) {
@@ -163,7 +266,7 @@ void TCardListModel::SortBy(int sortKey) {
   std::vector<std::uint32_t> entries;
   entries.reserve(static_cast<std::size_t>(persistent.size()));
   for (const QModelIndex& index : persistent) entries.push_back(FOrder[static_cast<std::size_t>(index.row())]);
-  Order(FOrder, sortKey);
+  Order(sortKey);
   // Where each entry of FRows now stands, for the indexes the views hold on to.
   QModelIndexList moved;
   moved.reserve(persistent.size());
@@ -182,11 +285,11 @@ std::string_view TCardListModel::Text(int row, int column) const {
 }
 
 int TCardListModel::CardOf(int row) const {
-  return FRows[FOrder.at(static_cast<std::size_t>(row))].Card;
+  return static_cast<int>(FOrder.at(static_cast<std::size_t>(row)));  // the entries are in book order
 }
 
 int TCardListModel::Compare(int row1, int row2, int sortKey) const {
-  const int column = sortKey < 0 ? colName : sortKey + 1;
+  const int column = ColumnOfSortKey(sortKey);
   return CompareOrdinal(Text(row1, column), Text(row2, column));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The cards of the book as the list view shows them: one row per card with its name, address,
-// phone, e-mail and web site, kept in one buffer and ordered by a row permutation, so that a
+// phone, e-mail and web site, kept in a few large buffers and ordered by a row permutation, so that a
 // large book costs no object per card and sorts without moving its texts.
 
 #include <QAbstractTableModel>
@@ -25,13 +25,18 @@ struct TListCard {
 class TCardListModel : public QAbstractTableModel {
  public:
   enum TColumn : int { colName, colAddress, colPhone, colEmail, colWebSite, kColumnCount };
-  // A sort key: -1 the name (the item's caption), 0 to 3 the address, phone, e-mail or web site.
+  // A sort key: -1 the name (the item's caption), 0 to 3 the address, phone, e-mail or web site
+  // (the index of the item's sub-item). Every column is a sort key, and every sort key a column.
   static constexpr int kSortByName = -1;
+  [[nodiscard]] static constexpr int SortKeyOfColumn(int column) { return column - 1; }
+  [[nodiscard]] static constexpr int ColumnOfSortKey(int sortKey) { return sortKey < 0 ? colName : sortKey + 1; }
 
   explicit TCardListModel(QObject* parent = nullptr);
 
   // Takes every card of the book, in one pass, ordered by sortKey.
   void Fill(const TStringList& cards, int sortKey);
+  // Drops every row and gives their memory back; the sort key stays.
+  void Release();
   // Orders the rows by sortKey; rows whose keys are equal keep name order, then book order.
   void SortBy(int sortKey);
   [[nodiscard]] int SortKey() const { return FSortKey; }
@@ -51,15 +56,19 @@ class TCardListModel : public QAbstractTableModel {
 
  private:
   struct TRow {
-    int Card;
-    // Where each column's text starts in FText; the next entry is where it ends.
+    std::uint32_t Piece;  // which of FTexts holds the texts
+    // Where each column's text starts in its piece; the next entry is where it ends.
     std::array<std::uint32_t, kColumnCount + 1> Offsets;
   };
   [[nodiscard]] std::string_view RowText(const TRow& row, int column) const;
-  void Order(std::vector<std::uint32_t>& order, int sortKey) const;
+  // The entries of FRows ordered by a column; equal keys in name order, then book order.
+  [[nodiscard]] std::vector<std::uint32_t> SortedRows(int column) const;
+  void Order(int sortKey);
 
-  std::string FText;
-  std::vector<TRow> FRows;            // in book order
-  std::vector<std::uint32_t> FOrder;  // row of the list -> entry of FRows
+  std::vector<std::string> FTexts;       // the rows' texts, in pieces of the book
+  std::vector<TRow> FRows;               // in book order
+  std::vector<std::uint32_t> FOrder;     // row of the list -> entry of FRows
+  std::vector<std::uint32_t> FByName;    // the entries of FRows in name order
+  std::vector<std::uint32_t> FNameRank;  // entry of FRows -> its place in FByName
   int FSortKey = kSortByName;
 };

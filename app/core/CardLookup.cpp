@@ -1,5 +1,6 @@
 #include "CardLookup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CardBook.h"
@@ -59,6 +60,79 @@ std::optional<AnsiString> LetterListEntry(std::string_view line) {
 
 const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TStringList& cards) {
   if (FRevision == cards.Revision()) return FEntries;
+  const std::optional<std::vector<TStringList::TChange>> changes =
+      FRevision ? cards.ChangesSince(*FRevision) : std::nullopt;
+  FRevision.reset();
+  if (!changes || !Follow(cards, *changes)) SortAll(cards);
+  FRevision = cards.Revision();
+  return FEntries;
+}
+
+bool TLetterListOrder::Follow(const TStringList& cards, const std::vector<TStringList::TChange>& changes) {
+  // Each change costs a pass over the entries; a sort costs about a hundred.
+  constexpr std::size_t kMostChanges = 16;
+  if (changes.size() > kMostChanges) return false;
+  // The cards whose entries are placed again at the end, by their index in the book as it is now.
+  std::vector<int> dirty;
+  auto shift = [&](int from, int by) {
+    for (TEntry& entry : FEntries)
+      if (entry.Card >= from) entry.Card += by;
+    for (int& card : dirty)
+      if (card >= from) card += by;
+  };
+  for (const TStringList::TChange& change : changes) {
+    switch (change.Kind) {
+      case TStringList::TChange::Put:
+        Remove(change.Index);
+        dirty.push_back(change.Index);
+        break;
+      case TStringList::TChange::Insert:
+        shift(change.Index, 1);
+        dirty.push_back(change.Index);
+        break;
+      case TStringList::TChange::Delete:
+        Remove(change.Index);
+        std::erase(dirty, change.Index);
+        shift(change.Index + 1, -1);
+        break;
+      case TStringList::TChange::Exchange:
+        // Equal entries stand in book order: both move.
+        Remove(change.Index);
+        Remove(change.Other);
+        dirty.push_back(change.Index);
+        dirty.push_back(change.Other);
+        break;
+    }
+  }
+  std::sort(dirty.begin(), dirty.end());
+  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+  for (int card : dirty) Place(cards, card);
+  return true;
+}
+
+void TLetterListOrder::Remove(int card) {
+  const auto found = std::find_if(FEntries.begin(), FEntries.end(), [card](const TEntry& e) { return e.Card == card; });
+  if (found != FEntries.end()) FEntries.erase(found);
+}
+
+void TLetterListOrder::Place(const TStringList& cards, int card) {
+  const std::string_view line = cards[card];
+  const auto names = EntryNames(line);
+  if (!names) return;
+  AnsiString& text = FPlaced.emplace_back();
+  text.reserve(names->first.size() + kEntrySeparator.size() + names->second.size());
+  text += names->first;
+  text += kEntrySeparator;
+  text += names->second;
+  // Before the first entry that sorts after it: a greater text, or an equal one of a later card.
+  const auto at = std::partition_point(FEntries.begin(), FEntries.end(), [&](const TEntry& entry) {
+    const int order = AnsiCompareText(entry.Text, text);
+    return order < 0 || (order == 0 && entry.Card < card);
+  });
+  FEntries.insert(at, TEntry{text, card, line.front()});
+}
+
+void TLetterListOrder::SortAll(const TStringList& cards) {
   struct TPlace {
     std::size_t Offset;  // in bookText
     std::size_t Size;
@@ -86,7 +160,7 @@ const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TSt
 
   // The text again in the entries' order, so that a fill reads it front to back. The places are
   // read in that order, scattered over memory: read ahead.
-  FRevision.reset();
+  FPlaced.clear();
   FEntries.clear();
   FEntries.reserve(order.size());
   FText.clear();
@@ -100,6 +174,4 @@ const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TSt
     FText.append(bookText, place.Offset, place.Size);
     FEntries.push_back({std::string_view(FText).substr(offset, place.Size), place.Card, place.Initial});
   }
-  FRevision = cards.Revision();
-  return FEntries;
 }

@@ -3,6 +3,7 @@
 // letter list's entries and initial-letter filter.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,8 @@ inline constexpr std::string_view GreekLetterPairs =
 
 // The letter list's entries of a book in the order its sorted list shows them (the locale's, case
 // ignored; equal entries in book order), each with its card. The order is worked out again only
-// when the book's lines have changed, so that filling the list is one pass over the entries.
+// when the book's lines have changed, so that filling the list is one pass over the entries; after
+// a few stored, added or deleted cards only their entries are placed again.
 class TLetterListOrder {
  public:
   struct TEntry {
@@ -43,7 +45,14 @@ class TLetterListOrder {
   [[nodiscard]] const std::vector<TEntry>& Entries(const TStringList& cards);
 
  private:
+  void SortAll(const TStringList& cards);
+  // Follows changes of single lines; false when there are too many to follow one by one.
+  bool Follow(const TStringList& cards, const std::vector<TStringList::TChange>& changes);
+  void Remove(int card);
+  void Place(const TStringList& cards, int card);
+
   std::optional<std::uint64_t> FRevision;
-  AnsiString FText;  // the entries' text, in their order
+  AnsiString FText;                // the entries' text, in their order at the last full sort
+  std::deque<AnsiString> FPlaced;  // the text of entries placed since then
   std::vector<TEntry> FEntries;
 };

@@ -75,7 +75,7 @@ void TFormGrid::CreateActions() {
   const char* const views[] = {"Large Icons", "Small Icons", "List", "Details"};
   const THandler viewHandlers[] = {&TFormGrid::ActionView1Execute, &TFormGrid::ActionView2Execute,
                                    &TFormGrid::ActionView3Execute, &TFormGrid::ActionView4Execute};
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < std::size(ActionView); ++i) {
     ActionView[i] = NewAction(components, views[i]);
     ActionView[i]->OnExecute = [this, handler = viewHandlers[i]](QObject* sender) { (this->*handler)(sender); };
   }
@@ -83,7 +83,8 @@ void TFormGrid::CreateActions() {
   const THandler sortHandlers[] = {&TFormGrid::ActionSort1Execute, &TFormGrid::ActionSort2Execute,
                                    &TFormGrid::ActionSort3Execute, &TFormGrid::ActionSort4Execute,
                                    &TFormGrid::ActionSort5Execute};
-  for (int i = 0; i < 5; ++i) {
+  static_assert(std::size(sorts) == TCardListModel::kColumnCount && std::size(sortHandlers) == std::size(sorts));
+  for (std::size_t i = 0; i < std::size(ActionSort); ++i) {
     ActionSort[i] = NewAction(components, sorts[i]);
     ActionSort[i]->OnExecute = [this, handler = sortHandlers[i]](QObject* sender) { (this->*handler)(sender); };
   }
@@ -143,6 +144,11 @@ void TFormGrid::FormActivate() {
   SelectedCard = -1;
 }
 
+void TFormGrid::FormClose() {
+  // The items are made afresh at every activation: a closed window keeps none of them.
+  FModel->Release();
+}
+
 void TFormGrid::resizeEvent(QResizeEvent* event) {
   TForm::resizeEvent(event);
   FormResize();
@@ -169,16 +175,16 @@ void TFormGrid::UpdateCheckMarks() {
 }
 
 void TFormGrid::ChooseView(int view) {
-  for (int i = 0; i < 4; ++i) ActionView[i]->SetChecked(i == view);
+  for (int i = 0; i < static_cast<int>(std::size(ActionView)); ++i) ActionView[i]->SetChecked(i == view);
   UpdateCheckMarks();
   const TViewStyle styles[] = {TViewStyle::vsIcon, TViewStyle::vsSmallIcon, TViewStyle::vsList, TViewStyle::vsReport};
   ui->LV->SetViewStyle(styles[view]);
 }
 
-void TFormGrid::ChooseSort(int sort) {
-  for (int i = 0; i < 5; ++i) ActionSort[i]->SetChecked(i == sort);
+void TFormGrid::ChooseSort(int column) {
+  for (int i = 0; i < TCardListModel::kColumnCount; ++i) ActionSort[i]->SetChecked(i == column);
   UpdateCheckMarks();
-  SortColumn = sort - 1;
+  SortColumn = TCardListModel::SortKeyOfColumn(column);
   FModel->SortBy(SortColumn);
 }
 
@@ -195,23 +201,23 @@ void TFormGrid::ActionView4Execute(QObject*) {
   ChooseView(3);
 }
 void TFormGrid::ActionSort1Execute(QObject*) {
-  ChooseSort(0);
+  ChooseSort(TCardListModel::colName);
 }
 void TFormGrid::ActionSort2Execute(QObject*) {
-  ChooseSort(1);
+  ChooseSort(TCardListModel::colAddress);
 }
 void TFormGrid::ActionSort3Execute(QObject*) {
-  ChooseSort(2);
+  ChooseSort(TCardListModel::colPhone);
 }
 void TFormGrid::ActionSort4Execute(QObject*) {
-  ChooseSort(3);
+  ChooseSort(TCardListModel::colEmail);
 }
 void TFormGrid::ActionSort5Execute(QObject*) {
-  ChooseSort(4);
+  ChooseSort(TCardListModel::colWebSite);
 }
 
 void TFormGrid::LVColumnClick(QObject*, int Column) {
-  SortColumn = Column == 0 ? -1 : Column - 1;
+  SortColumn = TCardListModel::SortKeyOfColumn(Column);
   FModel->SortBy(SortColumn);
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "CardListModel.h"
 #include "Controls.h"
 #include "Forms.h"
 #include "SysUtils.h"
@@ -13,13 +14,10 @@ namespace Ui {
 class TFormGrid;
 }
 class TAction;
-class TCardListModel;
 class TListView;
 class TMenuItem;
 class TPopupMenu;
 class TSecondaryFrame;
-
-struct TListCard;
 
 class TFormGrid final : public TForm {
  public:
@@ -69,7 +67,8 @@ class TFormGrid final : public TForm {
   TAction* ActionMail = nullptr;
   TAction* ActionVisit = nullptr;
   TAction* ActionView[4] = {};
-  TAction* ActionSort[5] = {};
+  // One per column, in column order: each sorts by its column.
+  TAction* ActionSort[TCardListModel::kColumnCount] = {};
   TPopupMenu* PMLV = nullptr;
   TPopupMenu* PMSRT = nullptr;
   TPopupMenu* PMView = nullptr;
@@ -81,6 +80,7 @@ class TFormGrid final : public TForm {
 
  protected:
   void FormActivate() override;
+  void FormClose() override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -88,7 +88,7 @@ class TFormGrid final : public TForm {
   void FormResize();
   void CreateActions();
   void ChooseView(int view);
-  void ChooseSort(int sort);
+  void ChooseSort(int column);
   // Shows each action's check mark on the menu items bound to it.
   void UpdateCheckMarks();
   // The first selected item's row in the list's order, or -1.

@@ -101,4 +101,7 @@ void TFormNavigate::BitBtn2Click(QObject*) {
 
 void TFormNavigate::FormClose() {
   if (ChosenButton) ChosenButton->SetCaptionColor(kCaption);
+  // The entries are listed afresh at every activation: a closed window keeps only their order.
+  ui->LB_Name->Clear();
+  ReturnFreedMemory();
 }

@@ -391,8 +391,7 @@ void InParallel(std::size_t count, const std::function<void(std::size_t)>& job) 
 // Large lists compute their keys on several threads, each with a collator of its own.
 std::vector<CollationKey> CaselessKeys(const std::vector<std::string_view>& texts, std::vector<SortKeys>& parts) {
   constexpr std::size_t kPerThread = 16384;
-  const std::size_t threads =
-      std::clamp<std::size_t>(texts.size() / kPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::clamp<std::size_t>(texts.size() / kPerThread, 1, UsableProcessors());
   const std::size_t chunk = (texts.size() + threads - 1) / threads;
   parts.assign(threads, {});
   std::vector<CollationKey> keys(texts.size());
@@ -439,6 +438,15 @@ std::vector<CollationKey> CaselessKeys(const std::vector<std::string_view>& text
   return keys;
 }
 
+// Orders keys by their first two words, then by their place in the list: the whole order for keys
+// of at most two words (a key holds no zero byte but its last, so equal words there mean equal
+// keys), and runs of longer keys that share them stand together, to be ordered in full.
+bool ByLeadingWords(const CollationKey& x, const CollationKey& y) {
+  if (x.First != y.First) return x.First < y.First;
+  if (x.Second != y.Second) return x.Second < y.Second;
+  return x.Index < y.Index;
+}
+
 // Sorts the keys: each thread's run on that thread, then neighbouring runs merged, every thread
 // merging one slice of the first run with the part of the second that sorts beside it.
 void SortKeysInParallel(std::vector<CollationKey>& keys, std::size_t threads) {
@@ -448,7 +456,8 @@ void SortKeysInParallel(std::vector<CollationKey>& keys, std::size_t threads) {
   const auto at = [&](std::vector<CollationKey>& v, std::size_t i) {
     return v.begin() + static_cast<std::ptrdiff_t>(i);
   };
-  InParallel(threads, [&](std::size_t run) { std::sort(at(keys, bounds[run]), at(keys, bounds[run + 1])); });
+  InParallel(threads,
+             [&](std::size_t run) { std::sort(at(keys, bounds[run]), at(keys, bounds[run + 1]), ByLeadingWords); });
   std::vector<CollationKey> merged(keys.size());
   const auto mergeRuns = [&](std::size_t first, std::size_t middle, std::size_t last) {
     std::vector<std::size_t> a(threads + 1), b(threads + 1);
@@ -458,14 +467,14 @@ void SortKeysInParallel(std::vector<CollationKey>& keys, std::size_t threads) {
     b[threads] = last;
     for (std::size_t t = 1; t < threads; ++t) {
       a[t] = first + (middle - first) * t / threads;
-      b[t] =
-          a[t] == middle
-              ? last
-              : static_cast<std::size_t>(std::lower_bound(at(keys, middle), at(keys, last), keys[a[t]]) - keys.begin());
+      b[t] = a[t] == middle
+                 ? last
+                 : static_cast<std::size_t>(
+                       std::lower_bound(at(keys, middle), at(keys, last), keys[a[t]], ByLeadingWords) - keys.begin());
     }
     InParallel(threads, [&](std::size_t t) {
       std::merge(at(keys, a[t]), at(keys, a[t + 1]), at(keys, b[t]), at(keys, b[t + 1]),
-                 at(merged, a[t] - first + b[t] - middle + first));
+                 at(merged, a[t] - first + b[t] - middle + first), ByLeadingWords);
     });
     std::copy(at(merged, first), at(merged, last), at(keys, first));
   };
@@ -478,6 +487,18 @@ void SortKeysInParallel(std::vector<CollationKey>& keys, std::size_t threads) {
     if (bounds.size() % 2 == 0) next.push_back(bounds[bounds.size() - 2]);
     next.push_back(bounds.back());
     bounds = std::move(next);
+  }
+  // Keys that share their first two words and are longer stand together now: order each such run
+  // by the whole keys, reading each run's keys while they are at hand.
+  for (std::size_t begin = 0; begin < keys.size();) {
+    std::size_t end = begin + 1;
+    bool longer = keys[begin].Words > 2;
+    while (end < keys.size() && keys[end].First == keys[begin].First && keys[end].Second == keys[begin].Second) {
+      longer = longer || keys[end].Words > 2;
+      ++end;
+    }
+    if (longer && end - begin > 1) std::sort(at(keys, begin), at(keys, end));
+    begin = end;
   }
 }
 

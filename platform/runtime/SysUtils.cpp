@@ -1,5 +1,9 @@
 #include "SysUtils.h"
 
+#include <malloc.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -68,4 +72,15 @@ AnsiString StringReplaceAll(std::string_view s, std::string_view from, std::stri
   }
   result.append(s.substr(start));
   return result;
+}
+
+unsigned UsableProcessors() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  return static_cast<unsigned>(std::max(CPU_COUNT(&cpus), 1));
+}
+
+void ReturnFreedMemory() {
+  ::malloc_trim(0);
 }

@@ -61,3 +61,8 @@ class ERegistryException : public Exception {
 [[nodiscard]] AnsiString IntToStr(std::int64_t value);
 // Replaces every occurrence of `from` by `to`.
 [[nodiscard]] AnsiString StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+// The processors this process may run on (its affinity mask, which taskset narrows), at least one.
+[[nodiscard]] unsigned UsableProcessors();
+// Hands the heap's free pages back to the system, after a window has dropped large data.
+void ReturnFreedMemory();

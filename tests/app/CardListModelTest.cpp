@@ -65,37 +65,55 @@ TEST(CardList, CompareOrdinalIsByUnsignedBytes) {
   EXPECT_EQ(CompareOrdinal("same", "same"), 0);
 }
 
+std::vector<int> CardsInOrder(const TCardListModel& model) {
+  std::vector<int> cards;
+  for (int row = 0; row < model.rowCount(); ++row) cards.push_back(model.CardOf(row));
+  return cards;
+}
+
 TEST(CardList, ModelSortsByEveryKeyAndKeepsTheCardOfEachRow) {
+  // Every key has ties, and among them the name order differs from the book order; the two
+  // cards named Abe tie on the name itself.
   TStringList cards;
   for (const std::string& line :
        {Line("lee", "", "9 High St", "", "", "3", "z@x"), Line("Zed", "", "", "", "", "1", "", "b.org"),
-        Line("Abe", "", "1 Low St", "", "", "", "a@x", "a.org"), Line("\xC9mile", "", "5 Mid St", "", "", "2")})
+        Line("Abe", "", "1 Low St", "", "", "", "a@x", "a.org"), Line("\xC9mile", "", "5 Mid St", "", "", "2"),
+        Line("Abe", "", "", "", "", "1", "", "a.org")})
     cards.Add(line);
   TCardListModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.Fill(cards, TCardListModel::kSortByName);
-  ASSERT_EQ(model.rowCount(), 4);
-  EXPECT_EQ(Column(model, TCardListModel::colName), (std::vector<std::string>{"Abe", "Zed", "lee", "\xC9mile"}));
-  const QPersistentModelIndex lee = model.index(2, TCardListModel::colPhone);
+  ASSERT_EQ(model.rowCount(), 5);
+  EXPECT_EQ(Column(model, TCardListModel::colName), (std::vector<std::string>{"Abe", "Abe", "Zed", "lee", "\xC9mile"}));
+  const QPersistentModelIndex lee = model.index(3, TCardListModel::colPhone);
 
-  const std::pair<int, std::vector<std::string>> orders[] = {
-      {0, {"Zed", "Abe", "\xC9mile", "lee"}},                                          // an empty address first
-      {1, {"Abe", "Zed", "\xC9mile", "lee"}}, {2, {"Zed", "\xC9mile", "Abe", "lee"}},  // ties keep name order
-      {3, {"lee", "\xC9mile", "Abe", "Zed"}}, {-1, {"Abe", "Zed", "lee", "\xC9mile"}},
+  // Equal keys keep name order, then book order.
+  const std::pair<int, std::vector<int>> orders[] = {
+      {0, {4, 1, 2, 3, 0}},   // the empty addresses first: Abe before Zed, though Zed comes first in the book
+      {1, {2, 4, 1, 3, 0}},   // phone 1: Abe before Zed again
+      {2, {4, 1, 3, 2, 0}},   // no e-mail: Abe, Zed, then Emile
+      {3, {0, 3, 2, 4, 1}},   // a.org twice, both named Abe: book order
+      {-1, {2, 4, 1, 0, 3}},  // the two Abes in book order
   };
-  for (const auto& [key, names] : orders) {
+  for (const auto& [key, order] : orders) {
     model.SortBy(key);
     EXPECT_EQ(model.SortKey(), key);
-    EXPECT_EQ(Column(model, TCardListModel::colName), names) << key;
+    EXPECT_EQ(CardsInOrder(model), order) << key;
     for (int row = 0; row < model.rowCount(); ++row)
       EXPECT_EQ(ReadListCard(cards[model.CardOf(row)]).Name, model.Text(row, TCardListModel::colName));
     // The views' indexes follow their rows.
     EXPECT_EQ(model.Text(lee.row(), TCardListModel::colName), "lee");
     EXPECT_EQ(lee.column(), TCardListModel::colPhone);
   }
-  EXPECT_EQ(model.Compare(0, 1, -1), -1);
-  EXPECT_EQ(model.Compare(1, 3, 2), 0);  // by e-mail, both empty
-  EXPECT_EQ(model.Compare(3, 0, 2), -1);
+  // A fill orders as a sort does.
+  for (const auto& [key, order] : orders) {
+    model.Fill(cards, key);
+    EXPECT_EQ(CardsInOrder(model), order) << key;
+  }
+  EXPECT_EQ(model.Compare(0, 1, -1), 0);
+  EXPECT_EQ(model.Compare(1, 2, -1), -1);
+  EXPECT_EQ(model.Compare(2, 4, 2), 0);  // by e-mail, both empty
+  EXPECT_EQ(model.Compare(0, 4, 2), 1);
   EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("Abe"));
   EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("E-Mail"));
 

@@ -116,9 +116,37 @@ TEST(LetterList, TheKeptOrderFollowsEveryChangeOfTheBook) {
   EXPECT_EQ(Listed(order.Entries(cards)), FreshOrder(cards));
 
   using Change = std::function<void()>;
+  // Changes of single cards place their entries again; the others sort all entries afresh. Both
+  // give the order of a fresh sort.
   const std::pair<const char*, Change> changes[] = {
       {"store over a card", [&] { cards.Put(1, BuildCardLine(Card("Zed", "Bo"))); }},
       {"store a new card", [&] { cards.Add(BuildCardLine(Card("Baker", "Al"))); }},
+      {"store a card equal to an earlier and a later one", [&] { cards.Put(2, BuildCardLine(Card("SMITH", "ANN"))); }},
+      {"store the first card under the name it had", [&] { cards.Put(0, cards.Strings(0)); }},
+      {"store a line without an entry over a card", [&] { cards.Put(4, "no entry"); }},
+      {"store a card over a line without an entry", [&] { cards.Put(6, BuildCardLine(Card("Able", "Gus"))); }},
+      {"insert a card first", [&] { cards.Insert(0, BuildCardLine(Card("smith", "ann"))); }},
+      {"exchange two equal cards", [&] { cards.Exchange(0, 4); }},
+      {"exchange two cards", [&] { cards.Exchange(1, 5); }},
+      {"delete a card between equal ones", [&] { cards.Delete(3); }},
+      {"several changes between two fills",
+       [&] {
+         cards.Put(0, BuildCardLine(Card("Adams", "Cy")));
+         cards.Insert(2, BuildCardLine(Card("Adams", "Cy")));
+         cards.Delete(0);
+         cards.Add(BuildCardLine(Card("adams", "cy")));
+         cards.Put(cards.Count() - 1, BuildCardLine(Card("Adams", "Cz")));
+         cards.Exchange(0, cards.Count() - 1);
+         cards.Delete(1);
+       }},
+      {"more changes than are followed one by one",
+       [&] {
+         for (int i = 0; i < 40; ++i) cards.Put(i % cards.Count(), BuildCardLine(Card(i % 3 ? "Kim" : "kim", "")));
+       }},
+      {"more changes than the book keeps",
+       [&] {
+         for (int i = 0; i < 100; ++i) cards.Add(BuildCardLine(Card(i % 2 ? "Ng" : "ng", "")));
+       }},
       {"delete",
        [&] {
          undo = cards;

@@ -100,7 +100,12 @@ TEST(CodePageOrder, LongListsSortedInRunsOnThreadsMatchOneStableSort) {
   for (const std::size_t count : {40000u, 50000u}) {
     std::vector<AnsiString> texts;
     for (std::size_t i = 0; i < count; ++i) {
-      AnsiString text = i % 3 == 0 ? "smith" : i % 3 == 1 ? "Smith" : "\xC9lan";  // "Élan"
+      // Short texts, and long ones whose sort keys share far more than their first sixteen bytes.
+      AnsiString text = i % 5 == 0   ? "smith"
+                        : i % 5 == 1 ? "Smith"
+                        : i % 5 == 2 ? "\xC9lan"  // "Élan"
+                        : i % 5 == 3 ? "Smithsonian-Westbrook, Alexandra Maria "
+                                     : "SMITHSONIAN-westbrook, alexandra maria ";
       text += std::to_string((i * 7919) % 97);
       texts.push_back(std::move(text));
     }

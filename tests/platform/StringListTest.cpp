@@ -1,8 +1,10 @@
 #include "StringList.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <functional>
+#include <map>
 
 #include "CodePage.h"
 #include "TestSupport.h"
@@ -115,12 +117,27 @@ TEST(StringListEditing, EveryChangeMovesTheRevision) {
          taken = std::move(l);
        }},
   };
+  // The changes of single lines can be told; after any other, the earlier revision is unknown.
+  using Change = TStringList::TChange;
+  const std::map<std::string_view, Change> told = {{"Put", {Change::Put, 1}},
+                                                   {"Add", {Change::Insert, 3}},
+                                                   {"Insert", {Change::Insert, 0}},
+                                                   {"Delete", {Change::Delete, 2}},
+                                                   {"Exchange", {Change::Exchange, 0, 2}}};
   for (const auto& [name, change] : changes) {
     TStringList list;
     list.SetText("c\r\nb\r\na\r\n");
     const std::uint64_t before = list.Revision();
     change(list);
     EXPECT_NE(list.Revision(), before) << name;
+    const std::optional<std::vector<Change>> since = list.ChangesSince(before);
+    const auto it = told.find(name);
+    ASSERT_EQ(since.has_value(), it != told.end()) << name;
+    if (!since) continue;
+    ASSERT_EQ(since->size(), 1u) << name;
+    EXPECT_EQ(since->front().Kind, it->second.Kind) << name;
+    EXPECT_EQ(since->front().Index, it->second.Index) << name;
+    EXPECT_EQ(since->front().Other, it->second.Other) << name;
   }
 
   TStringList list;
@@ -144,6 +161,31 @@ TEST(StringListEditing, EveryChangeMovesTheRevision) {
   EXPECT_EQ(copy.Revision(), revision);
   TStringList moved = std::move(copy);
   EXPECT_EQ(moved.Revision(), revision);
+}
+
+TEST(StringListEditing, ChangesSinceAnyRevisionInTheJournalComeInOrder) {
+  TStringList list;
+  list.SetText("a\r\nb\r\n");
+  const std::uint64_t start = list.Revision();
+  list.Put(0, "x");
+  const std::uint64_t afterPut = list.Revision();
+  list.Add("c");
+  list.Delete(1);
+  ASSERT_EQ(list.ChangesSince(start)->size(), 3u);
+  const std::vector<TStringList::TChange> since = *list.ChangesSince(afterPut);
+  ASSERT_EQ(since.size(), 2u);
+  EXPECT_EQ(since[0].Kind, TStringList::TChange::Insert);
+  EXPECT_EQ(since[1].Kind, TStringList::TChange::Delete);
+  EXPECT_TRUE(list.ChangesSince(list.Revision())->empty());
+  // A copy shares the past; after the copy, each goes its own way.
+  TStringList copy = list;
+  copy.Put(0, "y");
+  list.Put(1, "z");
+  EXPECT_EQ(copy.ChangesSince(start)->size(), 4u);
+  EXPECT_FALSE(copy.ChangesSince(list.Revision()).has_value());
+  // A long run of changes is not kept whole.
+  for (int i = 0; i < 1000; ++i) list.Put(0, "w");
+  EXPECT_FALSE(list.ChangesSince(start).has_value());
 }
 
 TEST(StringListSorting, DefaultOrderIgnoresCaseAndFollowsTheLocale) {
@@ -175,23 +217,121 @@ TEST(StringListFiles, LoadAndSaveRoundTripBytes) {
 }
 
 // The lines are the list's own: another program truncating or rewriting the file in place later
-// changes nothing in them (a large file is read into pages of its own).
+// changes nothing in them, however it gets at the file (a large file is mapped, and its pages are
+// copied before any writer may go on).
 TEST(StringListFiles, LinesStayIntactWhenTheFileChangesAfterTheLoad) {
-  testing_support::TempProgramFolder folder;
-  const std::string file = folder.File("book.abk");
+  struct Change {
+    const char* name;
+    bool openBefore;  // a descriptor open for writing since before the load
+    std::function<void(const std::string& file, int openedBefore, std::size_t size)> change;
+  };
+  const Change changes[] = {
+      {"truncated, then written and truncated again", false,
+       [](const std::string& file, int, std::size_t size) {
+         ::truncate(file.c_str(), 0);
+         testing_support::WriteBytes(file, std::string(size, 'X'));
+         ::truncate(file.c_str(), 10);
+       }},
+      {"written in place through a new descriptor", false,
+       [](const std::string& file, int, std::size_t size) {
+         const int fd = ::open(file.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         EXPECT_EQ(::pwrite(fd, std::string(size, 'Y').data(), size, 0), static_cast<ssize_t>(size));
+         ::close(fd);
+       }},
+      {"written through a descriptor open for writing since before the load", true,
+       [](const std::string&, int openedBefore, std::size_t size) {
+         EXPECT_EQ(::pwrite(openedBefore, std::string(size, 'Z').data(), size, 0), static_cast<ssize_t>(size));
+         EXPECT_EQ(::ftruncate(openedBefore, 3), 0);
+       }},
+  };
   std::string bytes;
   for (int i = 0; bytes.size() < (std::size_t{16} << 20); ++i) bytes += "card " + std::to_string(i) + "\r\n";
-  testing_support::WriteBytes(file, bytes);
-  TStringList list;
-  EXPECT_EQ(list.LoadFromFile(file), 0u);
-  const std::string first(list[0]);
-  const std::string last(list[list.Count() - 1]);
-  ::truncate(file.c_str(), 0);
-  testing_support::WriteBytes(file, std::string(bytes.size(), 'X'));
-  ::truncate(file.c_str(), 10);
-  EXPECT_EQ(list[0], first);
-  EXPECT_EQ(list[list.Count() - 1], last);
-  EXPECT_EQ(list.Text(), bytes);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempProgramFolder folder;
+    const std::string file = folder.File("book.abk");
+    testing_support::WriteBytes(file, bytes);
+    const int openedBefore = c.openBefore ? ::open(file.c_str(), O_WRONLY) : -1;
+    TStringList list;
+    EXPECT_EQ(list.LoadFromFile(file), 0u);
+    const std::string first(list[0]);
+    const std::string last(list[list.Count() - 1]);
+    c.change(file, openedBefore, bytes.size());
+    if (openedBefore >= 0) ::close(openedBefore);
+    EXPECT_EQ(list[0], first);
+    EXPECT_EQ(list[list.Count() - 1], last);
+    EXPECT_EQ(list.Text(), bytes);
+    // Copies share the lines and outlive the list they came from.
+    TStringList copy = list;
+    list.Clear();
+    EXPECT_EQ(copy.Text(), bytes);
+  }
+}
+
+// A large text is split in pieces, on several threads where the machine has them: the lines are
+// those of a plain scan wherever the pieces meet (inside CR LF, at a lone CR, near a NUL).
+TEST(StringListReading, LargeTextsSplitAsASmallOne) {
+  using Views = std::vector<std::string_view>;
+  auto plainSplit = [](std::string_view text, std::size_t& cut) {
+    Views lines;
+    std::size_t start = 0;
+    cut = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\0') {
+        if (i > start) lines.push_back(text.substr(start, i - start));
+        cut = text.size() - i;
+        return lines;
+      }
+      if (c == '\r' || c == '\n') {
+        lines.push_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+      }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  };
+  // Short lines with every kind of line end, so that the pieces' bounds fall on each of them.
+  std::string base;
+  const char* const ends[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r", "\r\n\r\n"};
+  for (std::size_t i = 0; base.size() < (std::size_t{26} << 20); ++i)
+    base += std::string(i % 29, static_cast<char>('a' + i % 26)) + ends[i % std::size(ends)];
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::string nulLate = base;
+  nulLate[nulLate.size() - 1000] = '\0';
+  std::string nulEarly = base;
+  nulEarly[base.size() / 5] = '\0';
+  nulEarly[base.size() / 2] = '\0';
+  const Case cases[] = {
+      {"no NUL", base},
+      {"no line end at the end", base + "tail"},
+      {"a NUL near the end", nulLate},
+      {"NULs in two pieces", nulEarly},
+      {"a NUL first", std::string(1, '\0') + base},
+  };
+  testing_support::TempProgramFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t cut = 0;
+    const Views expected = plainSplit(c.text, cut);
+    TStringList list;
+    EXPECT_EQ(list.SetText(c.text), cut);
+    EXPECT_TRUE((Views{list.begin(), list.end()}) == expected);
+    // Read from a file with its first line taken apart.
+    testing_support::WriteBytes(folder.File("large.txt"), c.text);
+    std::optional<AnsiString> first;
+    TStringList read;
+    EXPECT_EQ(read.LoadFromFile(folder.File("large.txt"), kReadLimit, first), cut);
+    ASSERT_EQ(first.has_value(), !expected.empty());
+    if (!first) continue;
+    EXPECT_EQ(*first, expected.front());
+    EXPECT_TRUE((Views{read.begin(), read.end()}) == Views(expected.begin() + 1, expected.end()));
+  }
 }
 
 TEST(StringListFiles, TheFirstNulEndsTheTextAndTheBytesFromItAreCounted) {

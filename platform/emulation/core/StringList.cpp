@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#if defined(__SSE2__)
+#include <system_error>
+#include <thread>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -56,14 +60,18 @@ std::uint64_t NewRevision() {
 
 }  // namespace
 
-TStringList::TStringList() : Store(std::make_shared<Arena>()), FRevision(NewRevision()) {}
+TStringList::TStringList() : Store(std::make_shared<Arena>()), FRevision(NewRevision()), FJournalStart(FRevision) {}
 TStringList::TStringList(const TStringList& other) = default;
 TStringList& TStringList::operator=(const TStringList& other) = default;
 
 TStringList::TStringList(TStringList&& other) noexcept
-    : Lines(std::move(other.Lines)), Store(std::move(other.Store)), FRevision(other.FRevision) {
+    : Lines(std::move(other.Lines)),
+      Store(std::move(other.Store)),
+      FRevision(other.FRevision),
+      FJournalStart(other.FJournalStart),
+      FJournal(std::move(other.FJournal)) {
   other.Lines.clear();
-  other.FRevision = NewRevision();
+  other.Changed();
 }
 
 TStringList& TStringList::operator=(TStringList&& other) noexcept {
@@ -71,8 +79,10 @@ TStringList& TStringList::operator=(TStringList&& other) noexcept {
   Lines = std::move(other.Lines);
   Store = std::move(other.Store);
   FRevision = other.FRevision;
+  FJournalStart = other.FJournalStart;
+  FJournal = std::move(other.FJournal);
   other.Lines.clear();
-  other.FRevision = NewRevision();
+  other.Changed();
   return *this;
 }
 
@@ -80,6 +90,32 @@ TStringList::~TStringList() = default;
 
 void TStringList::Changed() {
   FRevision = NewRevision();
+  FJournal.clear();
+  FJournalStart = FRevision;
+}
+
+void TStringList::Changed(TChange change) {
+  // Enough for the edits between two openings of a window; past that, followers start afresh.
+  constexpr std::size_t kJournalLength = 64;
+  if (FJournal.size() == kJournalLength) {
+    Changed();
+    return;
+  }
+  FRevision = NewRevision();
+  FJournal.emplace_back(FRevision, change);
+}
+
+std::optional<std::vector<TStringList::TChange>> TStringList::ChangesSince(std::uint64_t revision) const {
+  std::vector<TChange> changes;
+  if (revision == FRevision) return changes;
+  auto from = FJournal.begin();
+  if (revision != FJournalStart) {
+    from = std::find_if(FJournal.begin(), FJournal.end(), [&](const auto& entry) { return entry.first == revision; });
+    if (from == FJournal.end()) return std::nullopt;
+    ++from;
+  }
+  for (auto it = from; it != FJournal.end(); ++it) changes.push_back(it->second);
+  return changes;
 }
 
 void TStringList::CheckIndex(int index) const {
@@ -99,32 +135,32 @@ std::string_view TStringList::Get(int index) const {
 void TStringList::Put(int index, std::string_view s) {
   CheckIndex(index);
   Lines[static_cast<std::size_t>(index)] = Keep(s);
-  Changed();
+  Changed({TChange::Put, index});
 }
 
 int TStringList::Add(std::string_view s) {
   Lines.push_back(Keep(s));
-  Changed();
+  Changed({TChange::Insert, Count() - 1});
   return Count() - 1;
 }
 
 void TStringList::Insert(int index, std::string_view s) {
   if (index < 0 || index > Count()) throw EStringListError(Format("List index out of bounds (%d)", index));
   Lines.insert(Lines.begin() + index, Keep(s));
-  Changed();
+  Changed({TChange::Insert, index});
 }
 
 void TStringList::Delete(int index) {
   CheckIndex(index);
   Lines.erase(Lines.begin() + index);
-  Changed();
+  Changed({TChange::Delete, index});
 }
 
 void TStringList::Exchange(int index1, int index2) {
   CheckIndex(index1);
   CheckIndex(index2);
   std::swap(Lines[static_cast<std::size_t>(index1)], Lines[static_cast<std::size_t>(index2)]);
-  Changed();
+  Changed({TChange::Exchange, index1, index2});
 }
 
 void TStringList::Reorder(const std::vector<std::size_t>& order) {
@@ -202,27 +238,129 @@ const char* NextLineEnd(const char* p, const char* end) {
   return p;
 }
 
-}  // namespace
+#if defined(__x86_64__)
+// The CR, LF and NUL bytes among the 32 at p, as bits.
+__attribute__((target("avx2"))) std::uint32_t LineEndBits(const char* p) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i found = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')),
+                                                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
+                                        _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+}
 
-std::size_t TStringList::SplitIntoLines(std::string_view text) {
-  if (text.empty()) return 0;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  // Room for lines of a typical length up front: growing the array costs more than the scan.
-  Lines.reserve(Lines.size() + text.size() / 128 + 16);
+// NextLineEnd, 64 bytes at a time.
+__attribute__((target("avx2"))) const char* NextLineEndWide(const char* p, const char* end) {
+  for (; end - p >= 64; p += 64) {
+    const std::uint64_t bits = LineEndBits(p) | (std::uint64_t{LineEndBits(p + 32)} << 32);
+    if (bits != 0) return p + __builtin_ctzll(bits);
+  }
+  return NextLineEnd(p, end);
+}
+#endif
+
+using TLineEndScan = const char* (*)(const char*, const char*);
+
+TLineEndScan LineEndScan() {
+#if defined(__x86_64__)
+  static const TLineEndScan scan = __builtin_cpu_supports("avx2") ? NextLineEndWide : NextLineEnd;
+  return scan;
+#else
+  return NextLineEnd;
+#endif
+}
+
+// The lines of [p, end) by the reading rule, appended to lines. A NUL ends them: returns where it
+// stands, or end.
+template <TLineEndScan Scan>
+const char* SplitPiece(const char* p, const char* const end, std::vector<std::string_view>& lines) {
   while (p < end) {
-    const char* lineEnd = NextLineEnd(p, end);
+    const char* lineEnd = Scan(p, end);
     if (lineEnd < end && *lineEnd == '\0') {
       // The first NUL ends the text, and with it the line it stands in.
-      if (lineEnd > p) Lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
-      return static_cast<std::size_t>(end - lineEnd);
+      if (lineEnd > p) lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
+      return lineEnd;
     }
-    Lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
+    lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
     if (lineEnd == end) break;
     p = lineEnd + 1;
     if (*lineEnd == '\r' && p < end && *p == '\n') ++p;
   }
-  return 0;
+  return end;
+}
+
+const char* SplitPiece(const char* p, const char* const end, std::vector<std::string_view>& lines) {
+#if defined(__x86_64__)
+  if (LineEndScan() == NextLineEndWide) return SplitPiece<NextLineEndWide>(p, end, lines);
+#endif
+  return SplitPiece<NextLineEnd>(p, end, lines);
+}
+
+// Where the line that holds the byte at from ends, past its line end (CR LF counted whole); end
+// when that is a NUL, which only the piece before may find.
+const char* PieceBoundary(const char* from, const char* const end) {
+  const char* lineEnd = NextLineEnd(from, end);
+  if (lineEnd == end || *lineEnd == '\0') return end;
+  if (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n') return lineEnd + 2;
+  return lineEnd + 1;
+}
+
+// Pieces of a large text are split on threads of their own: the scan waits on memory, and several
+// cores read it faster than one.
+constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
+
+std::size_t SplitThreads(std::size_t bytes) {
+  return std::clamp<std::size_t>(bytes / kPieceBytes, 1, std::min(UsableProcessors(), 8u));
+}
+
+}  // namespace
+
+std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std::string_view>* first) {
+  if (text.empty()) return 0;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const std::size_t threads = SplitThreads(text.size());
+  if (threads == 1) {
+    // Room for lines of a typical length up front: growing the array costs more than the scan.
+    Lines.reserve(Lines.size() + text.size() / 128 + 16);
+    const char* stop = SplitPiece(begin, end, Lines);
+    if (first && !Lines.empty()) {
+      *first = Lines.front();
+      Lines.erase(Lines.begin());
+    }
+    return static_cast<std::size_t>(end - stop);
+  }
+  // Every piece begins at the start of a line, so that each line lies in one piece.
+  std::vector<const char*> bounds{begin};
+  for (std::size_t t = 1; t < threads; ++t)
+    bounds.push_back(std::max(bounds.back(), PieceBoundary(begin + text.size() * t / threads, end)));
+  bounds.push_back(end);
+  std::vector<std::vector<std::string_view>> pieces(threads);
+  std::vector<const char*> stops(threads);
+  auto split = [&](std::size_t t) {
+    pieces[t].reserve(static_cast<std::size_t>(bounds[t + 1] - bounds[t]) / 128 + 16);
+    stops[t] = SplitPiece(bounds[t], bounds[t + 1], pieces[t]);
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(split, t);
+  } catch (const std::system_error&) {
+  }
+  split(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (std::size_t t = helpers.size() + 1; t < threads; ++t) split(t);
+  // The pieces up to the first that met a NUL.
+  std::size_t nulPiece = 0;
+  while (nulPiece < threads && stops[nulPiece] == bounds[nulPiece + 1]) ++nulPiece;
+  const std::size_t used = std::min(nulPiece + 1, threads);
+  std::size_t count = 0;
+  for (std::size_t t = 0; t < used; ++t) count += pieces[t].size();
+  Lines.reserve(Lines.size() + count);
+  for (std::size_t t = 0; t < used; ++t) {
+    auto from = pieces[t].begin();
+    if (first && !*first && from != pieces[t].end()) *first = *from++;
+    Lines.insert(Lines.end(), from, pieces[t].end());
+  }
+  return nulPiece == threads ? 0 : static_cast<std::size_t>(end - stops[nulPiece]);
 }
 
 std::size_t TStringList::SetText(std::string_view text) {
@@ -237,9 +375,20 @@ std::size_t TStringList::SetText(std::string_view text) {
 
 std::size_t TStringList::LoadFromFile(const AnsiString& fileName, std::size_t limit) {
   std::size_t size = 0;
-  TFileBytes contents = ReadWholeFile(fileName, size, limit);
+  TFileBytes contents = MapWholeFile(fileName, size, limit);
   Clear();
   return SplitIntoLines(Store->Adopt(std::move(contents), size));
+}
+
+std::size_t TStringList::LoadFromFile(const AnsiString& fileName, std::size_t limit,
+                                      std::optional<AnsiString>& firstLine) {
+  std::size_t size = 0;
+  TFileBytes contents = MapWholeFile(fileName, size, limit);
+  Clear();
+  std::optional<std::string_view> first;
+  const std::size_t cut = SplitIntoLines(Store->Adopt(std::move(contents), size), &first);
+  firstLine = first ? std::optional<AnsiString>(*first) : std::nullopt;
+  return cut;
 }
 
 void TStringList::SaveToFile(const AnsiString& fileName) const {

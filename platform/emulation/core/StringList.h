@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,18 @@ class TStringList final {
   // Changes with every change of the lines, by any operation. No two states of any lists share a
   // revision, except a copy and its source: equal revisions mean equal lines.
   [[nodiscard]] std::uint64_t Revision() const { return FRevision; }
+
+  // A change of single lines: Put, Add (an Insert at the end), Insert, Delete, Exchange.
+  struct TChange {
+    enum TKind : std::uint8_t { Put, Insert, Delete, Exchange };
+    TKind Kind;
+    int Index;
+    int Other = -1;  // the second line of an Exchange
+  };
+  // The changes of single lines that lead from the lines of revision to these, in order; nullopt
+  // when the list cannot tell (any other change came between, or too many, or the revision is not
+  // one of this list's past).
+  [[nodiscard]] std::optional<std::vector<TChange>> ChangesSince(std::uint64_t revision) const;
   // Raises EStringListError "List index out of bounds (%d)" for a bad index.
   [[nodiscard]] std::string_view Get(int index) const;
   [[nodiscard]] std::string_view operator[](int index) const { return Get(index); }
@@ -55,6 +68,9 @@ class TStringList final {
   // SetText of a file's bytes. Raises EFOpenError when the file cannot be opened or is no regular
   // file, and EReadError when it cannot be read or is larger than limit.
   std::size_t LoadFromFile(const AnsiString& fileName, std::size_t limit = kReadLimit);
+  // LoadFromFile that puts the first line into firstLine rather than into the list (nullopt when
+  // the text holds no line), as cheaply as if it were not there.
+  std::size_t LoadFromFile(const AnsiString& fileName, std::size_t limit, std::optional<AnsiString>& firstLine);
   // Raises EFCreateError when the file cannot be created and EWriteError when a write fails.
   void SaveToFile(const AnsiString& fileName) const;
 
@@ -66,11 +82,17 @@ class TStringList final {
  private:
   struct Arena;
   void CheckIndex(int index) const;
-  std::size_t SplitIntoLines(std::string_view text);
+  // Appends the lines of text; with first, the first line goes there instead.
+  std::size_t SplitIntoLines(std::string_view text, std::optional<std::string_view>* first = nullptr);
   std::string_view Keep(std::string_view s);
   void Changed();
+  // Changed() for a change of single lines, which ChangesSince can tell.
+  void Changed(TChange change);
 
   std::vector<std::string_view> Lines;
   std::shared_ptr<Arena> Store;
   std::uint64_t FRevision;
+  // The changes of single lines since revision FJournalStart, each with the revision it made.
+  std::uint64_t FJournalStart;
+  std::vector<std::pair<std::uint64_t, TChange>> FJournal;
 };

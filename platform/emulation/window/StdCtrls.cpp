@@ -237,7 +237,7 @@ class TListBox::TItems final : public QAbstractListModel {
 
   void Clear() {
     Reset({});
-    Bytes = {};
+    std::string().swap(Bytes);  // gives the memory back, which an assignment of {} would keep
   }
 
   int Insert(int row, TSpan span) {

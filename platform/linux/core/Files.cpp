@@ -14,6 +14,7 @@
 #include <random>
 
 #include "CodePage.h"
+#include "LeasedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -274,30 +275,13 @@ bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists) {
 }
 
 void TFileBytesDeleter::operator()(char* bytes) const {
-  if (Mapped > 0)
+  if (Lease >= 0)
+    ReleaseLeasedMapping(Lease);
+  else if (Mapped > 0)
     ::munmap(bytes, Mapped);
   else
     delete[] bytes;
 }
-
-namespace {
-
-// Room for capacity bytes. A large file gets pages of its own, in huge pages where the system has
-// them: the kernel then faults in and clears a few hundred pages instead of tens of thousands.
-TFileBytes AllocateBytes(std::size_t capacity) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (capacity >= 2 * kHugePage) {
-    const std::size_t length = (capacity + kHugePage - 1) / kHugePage * kHugePage;
-    void* pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages != MAP_FAILED) {
-      ::madvise(pages, length, MADV_HUGEPAGE);  // a hint; without huge pages the pages are simply small
-      return TFileBytes(static_cast<char*>(pages), TFileBytesDeleter{length});
-    }
-  }
-  return TFileBytes(new char[capacity]);
-}
-
-}  // namespace
 
 TOutcome KeepFileAs(const AnsiString& from, const AnsiString& to) {
   const std::optional<fs::path> source = ResolveExistingPath(from);
@@ -315,33 +299,42 @@ TOutcome KeepFileAs(const AnsiString& from, const AnsiString& to) {
   return {};
 }
 
-TFileBytes ReadWholeFile(const AnsiString& path, std::size_t& size, std::size_t limit) {
+namespace {
+
+// Opens a regular file for a whole read without waiting: O_NONBLOCK, so that a FIFO does not wait
+// for a writer (it is refused). Raises as ReadWholeFile says.
+int OpenForWholeRead(const AnsiString& path, struct stat& info, std::size_t limit) {
   const std::optional<fs::path> resolved = ResolveExistingPath(path);
-  // O_NONBLOCK: opening a FIFO must not wait for a writer (it is refused below).
   const int fd = resolved ? ::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
   if (fd < 0)
     throw EFOpenError(Format("Cannot open file \"%s\". %s", path.c_str(), std::strerror(resolved ? errno : ENOENT)));
-  struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     throw EFOpenError(Format("Cannot open file \"%s\". It is not a regular file.", path.c_str()));
   }
+  if (static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) > limit) {
+    ::close(fd);
+    throw EReadError(Format("The file \"%s\" is larger than %zu bytes.", path.c_str(), limit));
+  }
+  return fd;
+}
+
+// Reads the opened file to its end and closes it.
+TFileBytes ReadOpened(int fd, const struct stat& info, const AnsiString& path, std::size_t& size, std::size_t limit) {
   const auto tooLarge = [&] {
     ::close(fd);
     return EReadError(Format("The file \"%s\" is larger than %zu bytes.", path.c_str(), limit));
   };
-  const auto reported = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-  if (reported > limit) throw tooLarge();
   // One byte more than the file's size, so that the read that finds its end needs no new room.
-  std::size_t capacity = reported + 1;
-  TFileBytes buffer = AllocateBytes(capacity);
+  std::size_t capacity = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1;
+  TFileBytes buffer(new char[capacity]);
   size = 0;
   for (;;) {
     if (size == capacity) {
       // The file grew while it was read.
       if (size > limit) throw tooLarge();
       const std::size_t larger = std::min(capacity * 2, limit + 1);
-      TFileBytes bigger = AllocateBytes(larger);
+      TFileBytes bigger(new char[larger]);
       std::memcpy(bigger.get(), buffer.get(), size);
       buffer = std::move(bigger);
       capacity = larger;
@@ -358,6 +351,24 @@ TFileBytes ReadWholeFile(const AnsiString& path, std::size_t& size, std::size_t 
   ::close(fd);
   if (size > limit) throw EReadError(Format("The file \"%s\" is larger than %zu bytes.", path.c_str(), limit));
   return buffer;
+}
+
+}  // namespace
+
+TFileBytes ReadWholeFile(const AnsiString& path, std::size_t& size, std::size_t limit) {
+  struct stat info {};
+  const int fd = OpenForWholeRead(path, info, limit);
+  return ReadOpened(fd, info, path, size, limit);
+}
+
+TFileBytes MapWholeFile(const AnsiString& path, std::size_t& size, std::size_t limit) {
+  struct stat info {};
+  const int fd = OpenForWholeRead(path, info, limit);
+  if (TFileBytes mapped = MapUnderLease(fd, info)) {
+    size = static_cast<std::size_t>(info.st_size);
+    return mapped;
+  }
+  return ReadOpened(fd, info, path, size, limit);
 }
 
 void WriteWholeFile(const AnsiString& path, std::string_view contents) {

@@ -44,9 +44,10 @@ bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists);
 // the file system has no links.
 TOutcome KeepFileAs(const AnsiString& from, const AnsiString& to);
 
-// The bytes of a file read whole: a heap block, or pages mapped for them alone when the file is large.
+// The bytes of a file read whole: a heap block, or the file's pages mapped (MapWholeFile).
 struct TFileBytesDeleter {
   std::size_t Mapped = 0;  // length of the mapping; 0 for a heap block
+  int Lease = -1;          // the mapping's lease (LeasedFile.h); -1 for none
   void operator()(char* bytes) const;
 };
 using TFileBytes = std::unique_ptr<char[], TFileBytesDeleter>;
@@ -62,6 +63,10 @@ inline constexpr std::size_t kSettingsReadLimit = std::size_t{16} << 20;
 // more than limit bytes. WriteWholeFile raises EFCreateError when the file cannot be created and
 // EWriteError when writing or closing fails.
 [[nodiscard]] TFileBytes ReadWholeFile(const AnsiString& path, std::size_t& size, std::size_t limit = kReadLimit);
+// ReadWholeFile without copying a large file: its pages are mapped, and they are copied into the
+// program's own memory only before another program may write to the file or truncate it, so the
+// bytes never change once read. Reads as ReadWholeFile where that cannot be had. Raises as it does.
+[[nodiscard]] TFileBytes MapWholeFile(const AnsiString& path, std::size_t& size, std::size_t limit = kReadLimit);
 void WriteWholeFile(const AnsiString& path, std::string_view contents);
 
 // Replaces target by contents so that a failure at any step leaves the previous target complete

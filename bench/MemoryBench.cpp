@@ -1,0 +1,161 @@
+// The program's memory over a session on a book of generated cards (1,000,000 unless given):
+// vab_bench_memory [CARDS]. The main window starts on the book; then every window is opened once
+// (and the list view sorted by each column, the letter list filtered) and every command that
+// reads the whole book runs once. After each step it prints the resident memory and the peak so
+// far (VmRSS, VmHWM), each beside the size of the book file.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "BenchFolders.h"
+#include "BookGenerator.h"
+#include "BookTools.h"
+#include "CardExport.h"
+#include "Form_Grid.h"
+#include "Form_Navigate.h"
+#include "Sound.h"
+#include "Unit_Extensions.h"
+#include "Unit_Main.h"
+#include "VXCtrls.h"
+#include "ui_Unit_Main.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A value of /proc/self/status in MiB.
+double StatusMiB(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  return 0;
+}
+
+double BookMiB = 0;
+double WorstRatio = 0;
+
+void Report(const char* step) {
+  const double rss = StatusMiB("VmRSS");
+  const double peak = StatusMiB("VmHWM");
+  WorstRatio = std::max(WorstRatio, peak / BookMiB);
+  std::printf("%-44s resident %7.1f MiB (%4.2fx the book)   peak %7.1f MiB (%4.2fx)\n", step, rss, rss / BookMiB, peak,
+              peak / BookMiB);
+  std::fflush(stdout);
+}
+
+// Runs open, which shows a modal window, and once that window is up runs inside(window) and
+// closes it.
+void WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& inside = {}) {
+  std::function<void()> poll;
+  poll = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+      QTimer::singleShot(5, poll);
+      return;
+    }
+    QCoreApplication::processEvents();
+    if (inside) inside(modal);
+    modal->close();
+  };
+  QTimer::singleShot(0, poll);
+  open();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  TProgramFolder folder("vab-memory");
+  folder.CopyFromSource({"skins", "images"});
+  const fs::path book = folder.Path / "AddressBook.abk";
+  // The book is made by a child process, so that the generator's memory is not counted.
+  const pid_t maker = ::fork();
+  if (maker == 0) {
+    WriteBookFile(GenerateCards(count), book.string());
+    std::_Exit(0);
+  }
+  int made = -1;
+  if (maker < 0 || ::waitpid(maker, &made, 0) != maker || made != 0) {
+    std::fprintf(stderr, "the book could not be made\n");
+    return 1;
+  }
+  qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+  QApplication app(argc, argv);
+  SetSoundDevice("null");
+  BookMiB = static_cast<double>(fs::file_size(book)) / (1024.0 * 1024.0);
+  std::printf("book of %d cards: %.1f MiB\n", count, BookMiB);
+  Report("before the start");
+
+  auto main = std::make_unique<TForm_Main>();
+  main->show();
+  main->activateWindow();
+  while (main->Controls().Label_CardNo->text() == QStringLiteral("Card 0 of 0"))
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  Report("started, first card shown");
+
+  for (int i = 0; i < 3; ++i) main->Controls().Button_Next->Click();
+  main->AddCard(nullptr, 1, "Stored", "Card", "", "", "", "", "", "", "", "", "", "", "", "");
+  Report("cards stepped through and one stored");
+
+  WithModal([&] { main->Controls().VxSpeedButton3->Click(); },
+            [](QWidget* window) {
+              auto* grid = dynamic_cast<TFormGrid*>(window);
+              if (!grid) return;
+              for (int column = TCardListModel::kColumnCount - 1; column >= 0; --column)
+                grid->LVColumnClick(nullptr, column);
+            });
+  Report("list view opened, sorted by every column");
+
+  WithModal([&] { main->Button_ListClick(nullptr); },
+            [](QWidget* window) {
+              auto* list = dynamic_cast<TFormNavigate*>(window);
+              if (list) list->SBAClick(list->findChild<QObject*>(QStringLiteral("SBS")));
+            });
+  Report("letter list opened, filtered by S");
+
+  WithModal([&] { main->Button_SearchClick(nullptr); });
+  Report("search window opened");
+  WithModal([&] { main->Button_AboutClick(nullptr); });
+  Report("about window opened");
+  WithModal([&] { main->Button_ToolsClick(nullptr); });
+  Report("options window opened");
+  WithModal([&] { main->BrowseImagesClick(nullptr); });
+  Report("picture browser opened");
+
+  const TTemporaryFolder out("vab-memory-out");
+  WriteBackupFile(main->Cards, (out.Path / "backup.abk").string(), main->BookFile, main->BackupFile);
+  Report("backup written");
+  {
+    TBackupContents restored = ReadBackupFile((out.Path / "backup.abk").string());
+    main->Cards = std::move(restored.Cards);
+  }
+  Report("book restored from the backup");
+  SortCards(main->Cards);
+  Report("book sorted alphabetically");
+  ExportChoice choice;
+  choice.Chosen.fill(true);
+  WriteExportFile(main->Cards, choice, (out.Path / "export.txt").string());
+  Report("every field exported");
+  if (!WriteWebPage(main->Cards, (out.Path / "page.html").string())) std::printf("the web page failed\n");
+  Report("web page written");
+
+  WithModal([&] { main->Controls().VxSpeedButton3->Click(); });
+  Report("list view opened again after the changes");
+  WithModal([&] { main->Button_ListClick(nullptr); });
+  Report("letter list opened again after the changes");
+
+  std::printf("largest peak: %.2fx the book (target 2)\n", WorstRatio);
+  main.reset();
+  return 0;
+}
