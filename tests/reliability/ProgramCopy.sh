@@ -1,7 +1,7 @@
 # Sourced by the reliability scripts with the program as $1: `program` (its real path), a work folder
 # `work` that is removed at exit after every process in `pids` is ended (and a file system mounted
-# on $work/disk is unmounted), and copy_program FOLDER, which copies the program's folder there and
-# sets `vab` to the copy of the program.
+# on $work/disk is unmounted), copy_program FOLDER, which copies the program's folder there and
+# sets `vab` to the copy of the program, and wait_for_end PID SECONDS.
 program=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
@@ -17,4 +17,15 @@ copy_program() {
   mkdir -p "$1"
   cp -r "$(dirname "$program")"/. "$1/"
   vab="$1/$(basename "$program")"
+}
+# Waits at most SECONDS for the child PID to end and sets `status` to its exit status; returns 1 when
+# it is still running then.
+wait_for_end() {
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$1" 2>/dev/null && return 1
+  status=0
+  wait "$1" || status=$?
 }

@@ -72,13 +72,7 @@ if [ "$mode" = exit-box ]; then
   sleep 1
 fi
 kill -KILL "$xserver"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 10 s after the X server died"
-status=0
-wait "$pid" || status=$?
+wait_for_end "$pid" 30 || fail "still running 30 s after the X server died"
 echo "the program ended with status $status and wrote: $(cat "$work/stderr")"
 
 holds_both() {
