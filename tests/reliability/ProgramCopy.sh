@@ -1,7 +1,8 @@
 # Sourced by the reliability scripts with the program as $1: `program` (its real path), a work folder
 # `work` that is removed at exit after every process in `pids` is ended (and a file system mounted
 # on $work/disk is unmounted), copy_program FOLDER, which copies the program's folder there and
-# sets `vab` to the copy of the program, and wait_for_end PID SECONDS.
+# sets `vab` to the copy of the program; wait_for_end PID SECONDS and, on an X server,
+# window_named PID NAME SECONDS.
 program=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
@@ -28,4 +29,15 @@ wait_for_end() {
   kill -0 "$1" 2>/dev/null && return 1
   status=0
   wait "$1" || status=$?
+}
+# The id of a visible window of the process PID whose whole name matches the pattern NAME, once there
+# is one; nothing when none came within SECONDS. A search that fails (a window went while it looked)
+# is repeated.
+window_named() {
+  local window
+  for _ in $(seq $(($3 * 10))); do
+    window=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1 || true)
+    [ -z "$window" ] || { echo "$window"; return 0; }
+    sleep 0.1
+  done
 }

@@ -40,20 +40,10 @@ xserver=$(ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1 }')
 "$vab" 2>"$work/stderr" &
 pid=$!
 pids+=("$pid")
-main=$({ timeout 40 xdotool search --all --sync --onlyvisible --pid "$pid" --name '^The Velmora Address Book v2.4$' \
-  2>/dev/null || true; } | head -n 1)
+main=$(window_named "$pid" 'The Velmora Address Book v2\.4' 40)
 [ -n "$main" ] || fail "no main window (it wrote: $(cat "$work/stderr"))"
-# The program's message box, titled with the program's name alone, once it shows (at most 20 s). A
-# hint window that shows and goes meanwhile is not taken for it.
-box_over_main() {
-  local window
-  for _ in $(seq 200); do
-    window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^The Velmora Address Book$' 2>/dev/null |
-      head -n 1 || true)
-    [ -z "$window" ] || { echo "$window"; return; }
-    sleep 0.1
-  done
-}
+# The program's message box is titled with the program's name alone (a hint window has no name).
+box_over_main() { window_named "$pid" 'The Velmora Address Book' 20; }
 if [ "$mode" = read-only ]; then
   box=$(box_over_main)
   [ -n "$box" ] || fail "no box at the start for a folder that cannot be written"
