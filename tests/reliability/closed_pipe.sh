@@ -24,7 +24,7 @@ pid=$!
 pids+=("$pid")
 exec 5>&-
 
-# Ready once it catches SIGTERM, as its close box is then wired to it (at most 60 s).
+# Ready once it catches SIGTERM (at most 60 s): a SIGTERM from then on closes it once its window is up.
 catches_term() {
   local mask
   mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || return 1
