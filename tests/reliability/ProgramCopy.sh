@@ -2,7 +2,7 @@
 # `work` that is removed at exit after every process in `pids` is ended (and a file system mounted
 # on $work/disk is unmounted), copy_program FOLDER, which copies the program's folder there and
 # sets `vab` to the copy of the program; wait_for_end PID SECONDS and, on an X server,
-# window_named PID NAME SECONDS.
+# window_named PID NAME SECONDS and press_in WINDOW KEY.
 program=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
@@ -40,4 +40,13 @@ window_named() {
     [ -z "$window" ] || { echo "$window"; return 0; }
     sleep 0.1
   done
+}
+# Activates the window and presses KEY in it. On a loaded machine the window manager may take a new
+# window in late: the activation is tried again, 5 times at most; fails when none worked.
+press_in() {
+  for _ in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$1" key "$2" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  return 1
 }

@@ -47,9 +47,9 @@ box_over_main() { window_named "$pid" 'The Velmora Address Book' 20; }
 if [ "$mode" = read-only ]; then
   box=$(box_over_main)
   [ -n "$box" ] || fail "no box at the start for a folder that cannot be written"
-  xdotool windowactivate --sync "$box" key Return
+  press_in "$box" Return || fail "the start's box could not be answered"
 fi
-xdotool windowactivate --sync "$main" key ctrl+n
+press_in "$main" ctrl+n || fail "the main window could not be activated"
 xdotool type --delay 20 "FirstTyped"
 xdotool key ctrl+n
 xdotool type --delay 20 "SecondTyped"
@@ -58,7 +58,7 @@ if [ "$mode" = exit-box ]; then
   mv "$book" "$work/program/moved.abk"
   mkdir -p "$book/in the way"
   rescue="$work/program/AddressBook-rescued.abk"
-  xdotool windowactivate --sync "$main" key alt+x
+  press_in "$main" alt+x || fail "the main window could not be activated"
   box=$(box_over_main)
   [ -n "$box" ] || fail "no box when the save failed"
   sleep 1

@@ -65,11 +65,7 @@ for run in "TERM bytes" "HUP inodes" "INT bytes"; do
     kill -KILL "$pid" 2>/dev/null || true
     continue
   fi
-  # On a loaded machine the window manager may take the window in late: activate it again.
-  for _ in 1 2 3 4 5; do
-    xdotool windowactivate --sync "$main" key ctrl+n 2>/dev/null && break
-    sleep 0.5
-  done
+  press_in "$main" ctrl+n || true
   xdotool type --delay 20 "Typed$signal"
   fill "$kind"
   # Alt+X again while no box shows: on a loaded machine the window manager may hand the focus late.
