@@ -25,14 +25,9 @@ pids+=("$pid")
 exec 5>&-
 
 # Ready once it catches SIGTERM (at most 60 s): a SIGTERM from then on closes it once its window is up.
-catches_term() {
-  local mask
-  mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || return 1
-  [ -n "$mask" ] && (((0x$mask >> (15 - 1)) & 1))
-}
 for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
-  catches_term && break
+  catches_term "$pid" && break
   sleep 0.1
 done
 sleep 1  # time for its window to show and for more warnings

@@ -4,8 +4,11 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSessionManager>
+#include <QThread>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -157,6 +160,30 @@ void EndedFromInside() {
   application->OnEndedFromInside();
 }
 
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+// Qt's Wayland plugin says that the connection to the compositor broke, on its event thread, and
+// then ends the process with _exit(), which runs no atexit handler. The end from inside is handled
+// on that message, on the user-interface thread; the event thread waits for it, a minute at most.
+void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  PreviousMessageHandler(type, context, message);
+  if (type != QtWarningMsg || !message.startsWith(u"The Wayland connection")) return;
+  QCoreApplication* const application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() == application->thread()) {
+    EndedFromInside();
+    return;
+  }
+  const auto handled = std::make_shared<QSemaphore>();
+  QMetaObject::invokeMethod(
+      application,
+      [handled] {
+        EndedFromInside();
+        handled->release();
+      },
+      Qt::QueuedConnection);
+  [[maybe_unused]] const bool inTime = handled->tryAcquire(1, 60000);
+}
+
 }  // namespace
 
 void InstallWidgetMessageBoxes() {
@@ -187,6 +214,7 @@ void TApplication::CloseOnTermination(QWidget* mainWindow) {
 
 TApplication::~TApplication() {
   if (RunningApplication == this) RunningApplication = nullptr;
+  if (PreviousMessageHandler) qInstallMessageHandler(std::exchange(PreviousMessageHandler, nullptr));
   CloseWatch.reset();
   SetMessageBoxHandler(nullptr);
   SetOpenDialogHandler(nullptr);
@@ -196,6 +224,7 @@ int TApplication::Run() {
   // Registered this late so that it runs before the statics the program has used so far are gone.
   static const bool registered = std::atexit(EndedFromInside) == 0;
   if (registered) RunningApplication = this;
+  if (!PreviousMessageHandler) PreviousMessageHandler = qInstallMessageHandler(HandleMessage);
   Running = true;
   const int result = exec();
   Running = false;
