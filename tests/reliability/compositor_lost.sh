@@ -29,12 +29,16 @@ done
 WAYLAND_DISPLAY=compositor QT_QPA_PLATFORM=wayland "$vab" 2>"$work/stderr" &
 pid=$!
 pids+=("$pid")
+# Its window is up once its main thread waits for events in poll() and does nothing else for a
+# second (at most 60 s): the making of the window never waits there so long.
+idle=0
 for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
-  catches_term "$pid" && break
+  if grep -q '^poll_schedule_timeout' "/proc/$pid/wchan" 2>/dev/null; then idle=$((idle + 1)); else idle=0; fi
+  ((idle < 10)) || break
   sleep 0.1
 done
-sleep 2  # time for its window to show on the compositor
+((idle >= 10)) || fail "the program did not come to wait for events: $(cat "$work/stderr")"
 kill -0 "$pid" 2>/dev/null || fail "the program ended before the compositor died: $(cat "$work/stderr")"
 kill -KILL "$compositor"
 wait_for_end "$pid" 30 || fail "still running 30 s after the compositor died"
