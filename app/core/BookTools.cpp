@@ -157,11 +157,10 @@ void RefuseBookFiles(const AnsiString& file, const AnsiString& bookFile, const A
                      std::string_view use, bool userNamed) {
   for (const AnsiString& own : {bookFile, backupFile})
     if (!own.empty() && SameFile(file, own))
-      throw Exception(Format(userNamed ? "\"%s\" is the address book's own file, which the program rewrites when it "
-                                         "ends. Choose another name for the %.*s."
-                                       : "\"%s\" is the address book's own file, which the program rewrites when it "
-                                         "ends. The %.*s is not written over it.",
-                             file.c_str(), static_cast<int>(use.size()), use.data()));
+      throw Exception(
+          Format("\"%s\" is the address book's own file, which the program rewrites when it ends. ", file.c_str()) +
+          Format(userNamed ? "Choose another name for the %.*s." : "The %.*s is not written over it.",
+                 static_cast<int>(use.size()), use.data()));
 }
 
 void WriteBackupFile(const TStringList& cards, const AnsiString& file, const AnsiString& bookFile,

@@ -312,9 +312,8 @@ void TForm_Main::SaveAtExit() {
     }
     // Only a save that works now can keep them.
     if (MessageBoxA(nullptr,
-                    Format("%s The cards of this session could not be saved in a file of their own either (%s).\n\n"
-                           "Retry saves again; Cancel ends without saving them.",
-                           save.Outcome.Error().c_str(), rescue.Error().c_str()),
+                    save.Outcome.Error() + " " + RescueAtExit(rescue) +
+                        "\n\nRetry saves again; Cancel ends without saving them.",
                     ApplicationTitle(), MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
       break;
   }

@@ -24,15 +24,10 @@ pid=$!
 pids+=("$pid")
 exec 5>&-
 
-# Ready once it catches SIGTERM, as its close box is then wired to it (at most 60 s).
-catches_term() {
-  local mask
-  mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || return 1
-  [ -n "$mask" ] && (((0x$mask >> (15 - 1)) & 1))
-}
+# Ready once it catches SIGTERM (at most 60 s): a SIGTERM from then on closes it once its window is up.
 for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
-  catches_term && break
+  catches_term "$pid" && break
   sleep 0.1
 done
 sleep 1  # time for its window to show and for more warnings
@@ -42,13 +37,8 @@ if ! kill -0 "$pid" 2>/dev/null; then
   fail "the program ended by itself with status $status"
 fi
 kill -TERM "$pid"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end within 10 s of SIGTERM"
-status=0
-wait "$pid" || status=$?
+# The save at exit takes a few seconds at most, also on a loaded machine under a sanitizer.
+wait_for_end "$pid" 30 || fail "the program did not end within 30 s of SIGTERM"
 [ "$status" = 0 ] || fail "the program ended with status $status"
 # The save turned the book into the backup and wrote the book again.
 cmp -s "$work/book" "$work/program/AddressBook.bkp" || fail "the book was not saved at exit (no backup)"

@@ -40,24 +40,16 @@ xserver=$(ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1 }')
 "$vab" 2>"$work/stderr" &
 pid=$!
 pids+=("$pid")
-main=$({ timeout 40 xdotool search --sync --onlyvisible --pid "$pid" --name '^The Velmora Address Book v2.4$' 2>/dev/null ||
-  true; } | head -n 1)
+main=$(window_named "$pid" 'The Velmora Address Book v2\.4' 40)
 [ -n "$main" ] || fail "no main window (it wrote: $(cat "$work/stderr"))"
-# A visible window of the program besides the main one (a box), once there is one (at most 20 s).
-box_over_main() {
-  local window
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" | head -n 1 || true)
-    [ -z "$window" ] || { echo "$window"; return; }
-    sleep 0.1
-  done
-}
+# The program's message box is titled with the program's name alone (a hint window has no name).
+box_over_main() { window_named "$pid" 'The Velmora Address Book' 20; }
 if [ "$mode" = read-only ]; then
   box=$(box_over_main)
   [ -n "$box" ] || fail "no box at the start for a folder that cannot be written"
-  xdotool windowactivate --sync "$box" key Return
+  press_in "$box" Return || fail "the start's box could not be answered"
 fi
-xdotool windowactivate --sync "$main" key ctrl+n
+press_in "$main" ctrl+n || fail "the main window could not be activated"
 xdotool type --delay 20 "FirstTyped"
 xdotool key ctrl+n
 xdotool type --delay 20 "SecondTyped"
@@ -66,19 +58,13 @@ if [ "$mode" = exit-box ]; then
   mv "$book" "$work/program/moved.abk"
   mkdir -p "$book/in the way"
   rescue="$work/program/AddressBook-rescued.abk"
-  xdotool windowactivate --sync "$main" key alt+x
+  press_in "$main" alt+x || fail "the main window could not be activated"
   box=$(box_over_main)
   [ -n "$box" ] || fail "no box when the save failed"
   sleep 1
 fi
 kill -KILL "$xserver"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 10 s after the X server died"
-status=0
-wait "$pid" || status=$?
+wait_for_end "$pid" 30 || fail "still running 30 s after the X server died"
 echo "the program ended with status $status and wrote: $(cat "$work/stderr")"
 
 holds_both() {

@@ -29,7 +29,7 @@ fail() {
 }
 # The id of a visible window of the process named $2, once there is one (at most 40 s: a loaded
 # machine starts slowly); empty when none came.
-window_of() { { timeout 40 xdotool search --sync --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null || true; } | head -n 1; }
+window_of() { window_named "$1" "$2" 40; }
 # Waits at most $2 seconds for the process to end; true when it did.
 ended_within() {
   for _ in $(seq $(($2 * 10))); do
@@ -65,19 +65,14 @@ for run in "TERM bytes" "HUP inodes" "INT bytes"; do
     kill -KILL "$pid" 2>/dev/null || true
     continue
   fi
-  # On a loaded machine the window manager may take the window in late: activate it again.
-  for _ in 1 2 3 4 5; do
-    xdotool windowactivate --sync "$main" key ctrl+n 2>/dev/null && break
-    sleep 0.5
-  done
+  press_in "$main" ctrl+n || true
   xdotool type --delay 20 "Typed$signal"
   fill "$kind"
   # Alt+X again while no box shows: on a loaded machine the window manager may hand the focus late.
   box=""
   for _ in 1 2 3 4 5; do
     xdotool windowactivate --sync "$main" key alt+x 2>/dev/null || true
-    box=$(timeout 4 xdotool search --sync --onlyvisible --pid "$pid" --name "^The Velmora Address Book\$" 2>/dev/null |
-      head -n 1)
+    box=$(window_named "$pid" "The Velmora Address Book" 4)
     [ -n "$box" ] && break
   done
   [ -n "$box" ] || fail "$signal/$kind: no box when the save failed"

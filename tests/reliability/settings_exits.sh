@@ -122,7 +122,7 @@ start_on_x() {
       kill -KILL "$pid"
       return 0
     fi
-    if xdotool search --onlyvisible --pid "$pid" --name '^The Velmora Address Book v2\.4$' >/dev/null 2>&1; then
+    if xdotool search --all --onlyvisible --pid "$pid" --name '^The Velmora Address Book v2\.4$' >/dev/null 2>&1; then
       shown=$(($(now_ms) - started))
       return 0
     fi

@@ -8,10 +8,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSessionManager>
 #include <QSpacerItem>
+#include <QThread>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -187,6 +190,30 @@ void EndedFromInside() {
   application->OnEndedFromInside();
 }
 
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+// Qt's Wayland plugin says that the connection to the compositor broke, on its event thread, and
+// then ends the process with _exit(), which runs no atexit handler. The end from inside is handled
+// on that message, on the user-interface thread; the event thread waits for it, a minute at most.
+void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  PreviousMessageHandler(type, context, message);
+  if (type != QtWarningMsg || !message.startsWith(u"The Wayland connection")) return;
+  QCoreApplication* const application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() == application->thread()) {
+    EndedFromInside();
+    return;
+  }
+  const auto handled = std::make_shared<QSemaphore>();
+  QMetaObject::invokeMethod(
+      application,
+      [handled] {
+        EndedFromInside();
+        handled->release();
+      },
+      Qt::QueuedConnection);
+  [[maybe_unused]] const bool inTime = handled->tryAcquire(1, 60000);
+}
+
 }  // namespace
 
 void InstallWidgetMessageBoxes() {
@@ -217,6 +244,7 @@ void TApplication::CloseOnTermination(QWidget* mainWindow) {
 
 TApplication::~TApplication() {
   if (RunningApplication == this) RunningApplication = nullptr;
+  if (PreviousMessageHandler) qInstallMessageHandler(std::exchange(PreviousMessageHandler, nullptr));
   CloseWatch.reset();
   SetMessageBoxHandler(nullptr);
   SetOpenDialogHandler(nullptr);
@@ -226,6 +254,7 @@ int TApplication::Run() {
   // Registered this late so that it runs before the statics the program has used so far are gone.
   static const bool registered = std::atexit(EndedFromInside) == 0;
   if (registered) RunningApplication = this;
+  if (!PreviousMessageHandler) PreviousMessageHandler = qInstallMessageHandler(HandleMessage);
   Running = true;
   const int result = exec();
   Running = false;

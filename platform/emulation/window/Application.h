@@ -22,8 +22,9 @@ class TApplication final : public QApplication {
   // OnCommitData. From then on the request is remembered to the end (TerminationRequested).
   void CloseOnTermination(QWidget* mainWindow);
   std::function<void()> OnCommitData;
-  // Runs when the process is ended by exit() from inside once Run has begun, as Qt's display
-  // plugins end it when the connection to the display breaks. No window can be shown then: boxes
+  // Runs when the process is ended by exit() from inside once Run has begun, as Qt's X11 plugin
+  // ends it when the connection to the display breaks, or when Qt's Wayland plugin says that its
+  // connection broke, just before it ends the process. No window can be shown then: boxes
   // are answered unattended (TerminationRequested), and the handler must run no event loop.
   std::function<void()> OnEndedFromInside;
   bool notify(QObject* receiver, QEvent* event) override;
