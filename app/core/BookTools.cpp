@@ -181,17 +181,16 @@ void WriteBackupFile(const TStringList& cards, const AnsiString& file, const Ans
 }
 
 TBackupContents ReadBackupFile(const AnsiString& file) {
+  // Read as the book is: mapped, not copied, and a NUL ends the text.
   std::size_t size = 0;
-  const TFileBytes bytes = ReadWholeFile(file, size, kMaxBookBytes);
-  const std::string_view whole(bytes.get(), size);
-  const std::string_view text = whole.substr(0, whole.find('\0'));  // as the book is read: a NUL ends the text
+  TFileBytes bytes = MapWholeFile(file, size, kMaxBookBytes);
+  const char* const whole = bytes.get();
   TBackupContents contents;
-  contents.Cards.SetText(text);
-  contents.CutShort = text.size() < whole.size() || (!text.empty() && text.back() != '\n' && text.back() != '\r');
-  if (contents.Cards.Count() > 0) {
-    contents.IsBook = contents.Cards[0] == kBookHeader;
-    contents.Cards.Delete(0);
-  }
+  std::optional<AnsiString> header;
+  const std::size_t cut = contents.Cards.SetFileText(std::move(bytes), size, &header);
+  const std::string_view text(whole, size - cut);
+  contents.CutShort = cut > 0 || (!text.empty() && text.back() != '\n' && text.back() != '\r');
+  contents.IsBook = header == kBookHeader;
   if (contents.Cards.Count() > 0) {
     const std::string_view last = contents.Cards[contents.Cards.Count() - 1];
     if (std::count(last.begin(), last.end(), kFieldSeparator) < kCardFieldCount) contents.CutShort = true;
