@@ -60,7 +60,10 @@ class TDistinctValues {
 
 }  // namespace
 
-void SortCards(TStringList& cards) {
+namespace {
+
+// SortCards, whose working memory is freed when it returns.
+void SortLines(TStringList& cards) {
   const std::vector<std::string_view> lines(cards.begin(), cards.end());
   const std::size_t count = lines.size();
   if (count < 2) return;
@@ -133,6 +136,13 @@ void SortCards(TStringList& cards) {
     runs = std::move(next);
   }
   cards.Reorder(order);
+}
+
+}  // namespace
+
+void SortCards(TStringList& cards) {
+  SortLines(cards);
+  ReturnFreedMemory();
 }
 
 namespace {

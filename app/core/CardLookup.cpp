@@ -63,7 +63,10 @@ const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TSt
   const std::optional<std::vector<TStringList::TChange>> changes =
       FRevision ? cards.ChangesSince(*FRevision) : std::nullopt;
   FRevision.reset();
-  if (!changes || !Follow(cards, *changes)) SortAll(cards);
+  if (!changes || !Follow(cards, *changes)) {
+    SortAll(cards);
+    ReturnFreedMemory();  // the sort's working memory
+  }
   FRevision = cards.Revision();
   return FEntries;
 }
@@ -139,6 +142,10 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
     int Card;
     char Initial;
   };
+  // The order of the last sort is of no more use: its memory goes before the sort takes its own.
+  std::deque<AnsiString>().swap(FPlaced);
+  std::vector<TEntry>().swap(FEntries);
+  AnsiString().swap(FText);
   AnsiString bookText;
   std::vector<TPlace> places;
   places.reserve(static_cast<std::size_t>(cards.Count()));
@@ -153,17 +160,16 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
     bookText += names->second;
     places.push_back({offset, bookText.size() - offset, index, line.front()});
   }
-  std::vector<std::string_view> texts;
-  texts.reserve(places.size());
-  for (const TPlace& place : places) texts.push_back(std::string_view(bookText).substr(place.Offset, place.Size));
-  const std::vector<std::size_t> order = CaselessOrder(texts);
+  const std::vector<std::size_t> order = [&] {
+    std::vector<std::string_view> texts;
+    texts.reserve(places.size());
+    for (const TPlace& place : places) texts.push_back(std::string_view(bookText).substr(place.Offset, place.Size));
+    return CaselessOrder(texts);
+  }();
 
   // The text again in the entries' order, so that a fill reads it front to back. The places are
   // read in that order, scattered over memory: read ahead.
-  FPlaced.clear();
-  FEntries.clear();
   FEntries.reserve(order.size());
-  FText.clear();
   FText.reserve(bookText.size());  // never grows past this, so the views into it stay valid
   constexpr std::size_t kAhead = 16;
   for (std::size_t k = 0; k < order.size(); ++k) {
