@@ -148,7 +148,8 @@ TCardListModel::TCardListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TCardListModel::Release() {
   beginResetModel();
-  FCards = TStringList();
+  FCards = nullptr;
+  FCount = 0;
   // Swapped with empty ones, which gives their memory back (an assignment of {} would keep it).
   std::vector<std::uint32_t>().swap(FOrder);
   std::vector<std::uint32_t>().swap(FByName);
@@ -160,7 +161,8 @@ void TCardListModel::Release() {
 void TCardListModel::Fill(const TStringList& cards, int sortKey) {
   Release();
   beginResetModel();
-  FCards = cards;
+  FCards = cards.Count() > 0 ? &cards : nullptr;
+  FCount = static_cast<std::size_t>(cards.Count());
   FByName = SortedCards(colName);
   FNameRank.resize(FByName.size());
   for (std::size_t i = 0; i < FByName.size(); ++i) FNameRank[FByName[i]] = static_cast<std::uint32_t>(i);
@@ -170,12 +172,14 @@ void TCardListModel::Fill(const TStringList& cards, int sortKey) {
 }
 
 std::string_view TCardListModel::CardText(std::size_t card, int column, std::string& scratch) const {
-  return ColumnText(*(FCards.begin() + static_cast<std::ptrdiff_t>(card)), column, scratch);
+  // A card the list no longer holds shows nothing (the list changed while the rows were shown).
+  if (!FCards || card >= static_cast<std::size_t>(FCards->Count())) return {};
+  return ColumnText(*(FCards->begin() + static_cast<std::ptrdiff_t>(card)), column, scratch);
 }
 
 std::vector<std::uint32_t> TCardListModel::SortedCards(int column) const {
   const bool byName = column == colName;
-  const std::size_t count = static_cast<std::size_t>(FCards.Count());
+  const std::size_t count = FCount;
   const std::size_t pieces = std::clamp<std::size_t>(count / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
   auto firstOf = [&](std::size_t p) { return count * p / pieces; };
   // Past the bytes that every key shares, 24 bytes of each key decide most comparisons.

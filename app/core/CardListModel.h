@@ -34,8 +34,8 @@ class TCardListModel : public QAbstractTableModel {
 
   explicit TCardListModel(QObject* parent = nullptr);
 
-  // Takes every card of the book, ordered by sortKey. The model keeps a copy of the list, which
-  // shares its lines.
+  // Takes every card of the book, ordered by sortKey. The rows read their texts from the lines of
+  // cards, which stay in use until the next Fill or Release.
   void Fill(const TStringList& cards, int sortKey);
   // Drops every row and gives their memory back; the sort key stays.
   void Release();
@@ -63,7 +63,8 @@ class TCardListModel : public QAbstractTableModel {
   [[nodiscard]] std::vector<std::uint32_t> SortedCards(int column) const;
   void Order(int sortKey);
 
-  TStringList FCards;
+  const TStringList* FCards = nullptr;
+  std::size_t FCount = 0;                // the cards at the fill, one row each
   std::vector<std::uint32_t> FOrder;     // row of the list -> card
   std::vector<std::uint32_t> FByName;    // the cards in name order
   std::vector<std::uint32_t> FNameRank;  // card -> its place in FByName

@@ -125,6 +125,22 @@ TEST(CardList, ModelSortsByEveryKeyAndKeepsTheCardOfEachRow) {
   EXPECT_EQ(model.SortKey(), 2);
 }
 
+// The rows read the book's own lines: a card deleted while they are shown shows nothing, and never
+// reads past the book.
+TEST(CardList, ARowWhoseCardIsGoneShowsNothing) {
+  TStringList cards;
+  cards.Add(Line("Abe", "", "", "", "", "1"));
+  cards.Add(Line("Zed", "", "", "", "", "2"));
+  TCardListModel model;
+  model.Fill(cards, TCardListModel::kSortByName);
+  cards.Delete(1);
+  EXPECT_EQ(model.Text(0, TCardListModel::colName), "Abe");
+  EXPECT_EQ(model.Text(1, TCardListModel::colName), "");
+  EXPECT_EQ(model.data(model.index(1, TCardListModel::colPhone), Qt::DisplayRole).toString(), QString());
+  model.SortBy(1);
+  EXPECT_EQ(model.rowCount(), 2);
+}
+
 // A book large enough to be read and sorted in pieces, whose keys differ in their first byte and
 // then share bytes far past what a sort entry holds, differing only after them (or not at all), in
 // every column: the rows come out as a plain stable sort orders them.
