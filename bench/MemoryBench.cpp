@@ -2,7 +2,11 @@
 // vab_bench_memory [CARDS]. The main window starts on the book; then every window is opened once
 // (and the list view sorted by each column, the letter list filtered) and every command that
 // reads the whole book runs once. After each step it prints the resident memory and the peak so
-// far (VmRSS, VmHWM), each beside the size of the book file.
+// far (VmRSS, VmHWM), and the program's private memory and its peak so far, each beside the size of
+// the book file. Private memory is the resident memory less the file pages mapped (the book and a
+// restored backup are mapped, and their pages are the system's file cache, which a program that
+// reads a file also fills); the kernel keeps no peak of it, so a thread samples it every
+// millisecond.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +14,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "BenchFolders.h"
 #include "BookGenerator.h"
@@ -44,13 +51,53 @@ double StatusMiB(const std::string& key) {
 
 double BookMiB = 0;
 double WorstRatio = 0;
+double WorstPrivateRatio = 0;
+
+// Resident and private memory (resident less the file pages mapped) in MiB, from /proc/self/statm.
+std::pair<double, double> ResidentAndPrivateMiB() {
+  std::ifstream statm("/proc/self/statm");
+  double size = 0, resident = 0, shared = 0;
+  statm >> size >> resident >> shared;
+  const double pageMiB = static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  return {resident * pageMiB, (resident - shared) * pageMiB};
+}
+
+// The largest private memory seen, sampled every millisecond while it runs.
+class TPrivatePeak {
+ public:
+  TPrivatePeak()
+      : FSampler([this] {
+          while (!FStop.load()) {
+            const double now = ResidentAndPrivateMiB().second;
+            if (now > FPeak.load()) FPeak.store(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~TPrivatePeak() {
+    FStop.store(true);
+    FSampler.join();
+  }
+  [[nodiscard]] double Peak() const { return FPeak.load(); }
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::atomic<double> FPeak{0};
+  std::thread FSampler;
+};
+
+TPrivatePeak* PrivatePeak = nullptr;
 
 void Report(const char* step) {
   const double rss = StatusMiB("VmRSS");
   const double peak = StatusMiB("VmHWM");
+  const double own = ResidentAndPrivateMiB().second;
+  const double ownPeak = std::max(own, PrivatePeak->Peak());
   WorstRatio = std::max(WorstRatio, peak / BookMiB);
-  std::printf("%-44s resident %7.1f MiB (%4.2fx the book)   peak %7.1f MiB (%4.2fx)\n", step, rss, rss / BookMiB, peak,
-              peak / BookMiB);
+  WorstPrivateRatio = std::max(WorstPrivateRatio, ownPeak / BookMiB);
+  std::printf(
+      "%-44s resident %6.1f MiB (%4.2fx) peak %6.1f MiB (%4.2fx)   private %6.1f MiB (%4.2fx) peak %6.1f MiB "
+      "(%4.2fx)\n",
+      step, rss, rss / BookMiB, peak, peak / BookMiB, own, own / BookMiB, ownPeak, ownPeak / BookMiB);
   std::fflush(stdout);
 }
 
@@ -95,6 +142,8 @@ int main(int argc, char** argv) {
   SetSoundDevice("null");
   BookMiB = static_cast<double>(fs::file_size(book)) / (1024.0 * 1024.0);
   std::printf("book of %d cards: %.1f MiB\n", count, BookMiB);
+  TPrivatePeak privatePeak;
+  PrivatePeak = &privatePeak;
   Report("before the start");
 
   auto main = std::make_unique<TForm_Main>();
@@ -155,7 +204,7 @@ int main(int argc, char** argv) {
   WithModal([&] { main->Button_ListClick(nullptr); });
   Report("letter list opened again after the changes");
 
-  std::printf("largest peak: %.2fx the book (target 2)\n", WorstRatio);
+  std::printf("largest peak: %.2fx the book resident, %.2fx private (target 2)\n", WorstRatio, WorstPrivateRatio);
   main.reset();
   return 0;
 }

@@ -60,7 +60,10 @@ class TDistinctValues {
 
 }  // namespace
 
-void SortCards(TStringList& cards) {
+namespace {
+
+// SortCards, whose working memory is freed when it returns.
+void SortLines(TStringList& cards) {
   const std::vector<std::string_view> lines(cards.begin(), cards.end());
   const std::size_t count = lines.size();
   if (count < 2) return;
@@ -135,6 +138,13 @@ void SortCards(TStringList& cards) {
   cards.Reorder(order);
 }
 
+}  // namespace
+
+void SortCards(TStringList& cards) {
+  SortLines(cards);
+  ReturnFreedMemory();
+}
+
 namespace {
 
 // True when both names lead to one file (the same name, or links to one file).
@@ -180,17 +190,16 @@ void WriteBackupFile(const TStringList& cards, const AnsiString& file, const Ans
 }
 
 TBackupContents ReadBackupFile(const AnsiString& file) {
+  // Read as the book is: mapped, not copied, and a NUL ends the text.
   std::size_t size = 0;
-  const TFileBytes bytes = ReadWholeFile(file, size, kMaxBookBytes);
-  const std::string_view whole(bytes.get(), size);
-  const std::string_view text = whole.substr(0, whole.find('\0'));  // as the book is read: a NUL ends the text
+  TFileBytes bytes = MapWholeFile(file, size, kMaxBookBytes);
+  const char* const whole = bytes.get();
   TBackupContents contents;
-  contents.Cards.SetText(text);
-  contents.CutShort = text.size() < whole.size() || (!text.empty() && text.back() != '\n' && text.back() != '\r');
-  if (contents.Cards.Count() > 0) {
-    contents.IsBook = contents.Cards[0] == kBookHeader;
-    contents.Cards.Delete(0);
-  }
+  std::optional<AnsiString> header;
+  const std::size_t cut = contents.Cards.SetFileText(std::move(bytes), size, &header);
+  const std::string_view text(whole, size - cut);
+  contents.CutShort = cut > 0 || (!text.empty() && text.back() != '\n' && text.back() != '\r');
+  contents.IsBook = header == kBookHeader;
   if (contents.Cards.Count() > 0) {
     const std::string_view last = contents.Cards[contents.Cards.Count() - 1];
     if (std::count(last.begin(), last.end(), kFieldSeparator) < kCardFieldCount) contents.CutShort = true;

@@ -18,11 +18,11 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-// The fields of a card line the list reads, as views into the line; missing ones are empty.
-std::array<std::string_view, cfWebsite + 1> ListFields(std::string_view line) {
+// The fields of a card line up to last, as views into the line; missing ones are empty.
+std::array<std::string_view, cfWebsite + 1> ListFields(std::string_view line, int last = cfWebsite) {
   std::array<std::string_view, cfWebsite + 1> fields{};
   std::size_t start = 0;
-  for (std::size_t k = 0; k < fields.size() && start < line.size(); ++k) {
+  for (std::size_t k = 0; k <= static_cast<std::size_t>(last) && start < line.size(); ++k) {
     const void* found = std::memchr(line.data() + start, kFieldSeparator, line.size() - start);
     if (!found) break;
     const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
@@ -45,6 +45,31 @@ void AppendJoined(std::string& text, std::initializer_list<std::string_view> par
   const std::size_t lead = static_cast<std::size_t>(joined.data() - text.data()) - begin;
   text.resize(begin + lead + joined.size());
   text.erase(begin, lead);
+}
+
+// The text of a card line in a list column: a view into the line, or into scratch for the name and
+// the address, which join fields.
+std::string_view ColumnText(std::string_view line, int column, std::string& scratch) {
+  switch (column) {
+    case TCardListModel::colName: {
+      const auto f = ListFields(line, cfFirstName);
+      scratch.clear();
+      AppendJoined(scratch, {f[cfSurname], f[cfFirstName]});
+      return scratch;
+    }
+    case TCardListModel::colAddress: {
+      const auto f = ListFields(line, cfZip);
+      scratch.clear();
+      AppendJoined(scratch, {f[cfAddress], f[cfCity], f[cfZip]});
+      return scratch;
+    }
+    case TCardListModel::colPhone:
+      return Trimmed(ListFields(line, cfPhone)[cfPhone]);
+    case TCardListModel::colEmail:
+      return Trimmed(ListFields(line, cfEmail)[cfEmail]);
+    default:
+      return Trimmed(ListFields(line, cfWebsite)[cfWebsite]);
+  }
 }
 
 }  // namespace
@@ -108,14 +133,10 @@ void SortInPieces(std::vector<T>& items, Less less) {
 }  // namespace
 
 TListCard ReadListCard(std::string_view line) {
-  const auto f = ListFields(line);
-  TListCard card;
-  AppendJoined(card.Name, {f[cfSurname], f[cfFirstName]});
-  AppendJoined(card.Address, {f[cfAddress], f[cfCity], f[cfZip]});
-  card.Phone = Trimmed(f[cfPhone]);
-  card.Email = Trimmed(f[cfEmail]);
-  card.WebSite = Trimmed(f[cfWebsite]);
-  return card;
+  std::string scratch;
+  auto text = [&](int column) { return AnsiString(ColumnText(line, column, scratch)); };
+  return {text(TCardListModel::colName), text(TCardListModel::colAddress), text(TCardListModel::colPhone),
+          text(TCardListModel::colEmail), text(TCardListModel::colWebSite)};
 }
 
 int CompareOrdinal(std::string_view a, std::string_view b) {
@@ -127,9 +148,9 @@ TCardListModel::TCardListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TCardListModel::Release() {
   beginResetModel();
+  FCards = nullptr;
+  FCount = 0;
   // Swapped with empty ones, which gives their memory back (an assignment of {} would keep it).
-  std::vector<std::string>().swap(FTexts);
-  std::vector<TRow>().swap(FRows);
   std::vector<std::uint32_t>().swap(FOrder);
   std::vector<std::uint32_t>().swap(FByName);
   std::vector<std::uint32_t>().swap(FNameRank);
@@ -140,41 +161,9 @@ void TCardListModel::Release() {
 void TCardListModel::Fill(const TStringList& cards, int sortKey) {
   Release();
   beginResetModel();
-  // Pieces of the book read on threads of their own; each keeps the texts of its rows.
-  const std::size_t count = static_cast<std::size_t>(cards.Count());
-  FTexts.resize(std::clamp<std::size_t>(count / kRowsPerThread, 1, std::min(UsableProcessors(), 8u)));
-  FRows.resize(count);
-  RunInParallel(FTexts.size(), [&](std::size_t p) {
-    const std::size_t begin = count * p / FTexts.size();
-    const std::size_t end = count * (p + 1) / FTexts.size();
-    std::string& text = FTexts[p];
-    // Room that the texts never outgrow (they are parts of the line and two blanks), which only
-    // takes memory where it is written.
-    std::size_t room = 0;
-    for (std::size_t index = begin; index < end; ++index)
-      room += (cards.begin() + static_cast<std::ptrdiff_t>(index))->size() + 2;
-    text.reserve(room);
-    for (std::size_t index = begin; index < end; ++index) {
-      const auto f = ListFields(*(cards.begin() + static_cast<std::ptrdiff_t>(index)));
-      TRow& row = FRows[index];
-      row.Piece = static_cast<std::uint32_t>(p);
-      auto mark = [&](int column) {
-        row.Offsets[static_cast<std::size_t>(column)] = static_cast<std::uint32_t>(text.size());
-      };
-      mark(colName);
-      AppendJoined(text, {f[cfSurname], f[cfFirstName]});
-      mark(colAddress);
-      AppendJoined(text, {f[cfAddress], f[cfCity], f[cfZip]});
-      mark(colPhone);
-      text.append(Trimmed(f[cfPhone]));
-      mark(colEmail);
-      text.append(Trimmed(f[cfEmail]));
-      mark(colWebSite);
-      text.append(Trimmed(f[cfWebsite]));
-      mark(kColumnCount);
-    }
-  });
-  FByName = SortedRows(colName);
+  FCards = cards.Count() > 0 ? &cards : nullptr;
+  FCount = static_cast<std::size_t>(cards.Count());
+  FByName = SortedCards(colName);
   FNameRank.resize(FByName.size());
   for (std::size_t i = 0; i < FByName.size(); ++i) FNameRank[FByName[i]] = static_cast<std::uint32_t>(i);
   FSortKey = sortKey;
@@ -182,43 +171,59 @@ void TCardListModel::Fill(const TStringList& cards, int sortKey) {
   endResetModel();
 }
 
-std::string_view TCardListModel::RowText(const TRow& row, int column) const {
-  const auto c = static_cast<std::size_t>(column);
-  return std::string_view(FTexts[row.Piece]).substr(row.Offsets[c], row.Offsets[c + 1] - row.Offsets[c]);
+std::string_view TCardListModel::CardText(std::size_t card, int column, std::string& scratch) const {
+  // A card the list no longer holds shows nothing (the list changed while the rows were shown).
+  if (!FCards || card >= static_cast<std::size_t>(FCards->Count())) return {};
+  return ColumnText(*(FCards->begin() + static_cast<std::ptrdiff_t>(card)), column, scratch);
 }
 
-std::vector<std::uint32_t> TCardListModel::SortedRows(int column) const {
+std::vector<std::uint32_t> TCardListModel::SortedCards(int column) const {
   const bool byName = column == colName;
+  const std::size_t count = FCount;
+  const std::size_t pieces = std::clamp<std::size_t>(count / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
+  auto firstOf = [&](std::size_t p) { return count * p / pieces; };
   // Past the bytes that every key shares, 24 bytes of each key decide most comparisons.
-  std::size_t common = std::string_view::npos;
-  std::string_view first;
-  for (std::size_t row = 0; row < FRows.size() && common > 0; ++row) {
-    const std::string_view key = RowText(FRows[row], column);
-    if (row == 0) {
-      first = key;
-      common = key.size();
-      continue;
+  std::string firstScratch;
+  const std::string first(count > 0 ? CardText(0, column, firstScratch) : std::string_view());
+  std::vector<std::size_t> commons(pieces, first.size());
+  RunInParallel(pieces, [&](std::size_t p) {
+    std::string scratch;
+    std::size_t common = first.size();
+    for (std::size_t card = firstOf(p); card < firstOf(p + 1) && common > 0; ++card) {
+      const std::string_view key = CardText(card, column, scratch);
+      const std::size_t limit = std::min(common, key.size());
+      std::size_t n = 0;
+      while (n < limit && key[n] == first[n]) ++n;
+      common = n;
     }
-    std::size_t n = 0;
-    const std::size_t limit = std::min(common, key.size());
-    while (n < limit && key[n] == first[n]) ++n;
-    common = n;
-  }
-  if (common == std::string_view::npos) common = 0;
+    commons[p] = common;
+  });
+  const std::size_t common = *std::min_element(commons.begin(), commons.end());
   const std::size_t held = common + 24;  // a key no longer than this is held whole by its entry
   // Equal names stand in book order; other equal keys in name order, and so in book order too.
-  std::vector<TSortEntry> entries(FRows.size());
-  const std::size_t pieces =
-      std::clamp<std::size_t>(entries.size() / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
+  // Each piece of the book keeps the bytes of its keys past the held ones, for the ties below.
+  std::vector<TSortEntry> entries(count);
+  std::vector<std::string> tails(pieces);
+  std::vector<std::uint32_t> tailAt(count);  // card -> where its key's tail starts in its piece's tails
   RunInParallel(pieces, [&](std::size_t p) {
-    for (std::size_t row = entries.size() * p / pieces; row < entries.size() * (p + 1) / pieces; ++row) {
-      const std::string_view key = RowText(FRows[row], column);
-      entries[row] = {Word(key, common), Word(key, common + 8), Word(key, common + 16),
-                      static_cast<std::uint32_t>(key.size()),
-                      byName ? static_cast<std::uint32_t>(row) : FNameRank[row]};
+    std::string scratch;
+    for (std::size_t card = firstOf(p); card < firstOf(p + 1); ++card) {
+      const std::string_view key = CardText(card, column, scratch);
+      entries[card] = {Word(key, common), Word(key, common + 8), Word(key, common + 16),
+                       static_cast<std::uint32_t>(key.size()),
+                       byName ? static_cast<std::uint32_t>(card) : FNameRank[card]};
+      tailAt[card] = static_cast<std::uint32_t>(tails[p].size());
+      if (key.size() > held) tails[p].append(key.substr(held));
     }
   });
-  auto rowOf = [&](const TSortEntry& entry) { return byName ? entry.Tie : FByName[entry.Tie]; };
+  auto cardOf = [&](const TSortEntry& entry) { return byName ? entry.Tie : FByName[entry.Tie]; };
+  auto tailOf = [&](const TSortEntry& entry) {
+    const std::size_t card = cardOf(entry);
+    std::size_t p = card * pieces / std::max<std::size_t>(count, 1);
+    while (p + 1 < pieces && firstOf(p + 1) <= card) ++p;
+    while (p > 0 && firstOf(p) > card) --p;
+    return std::string_view(tails[p]).substr(tailAt[card], entry.Length > held ? entry.Length - held : 0);
+  };
   // First by the bytes the entries hold; a key held whole is then in place (a prefix before the
   // longer key).
   SortInPieces(entries, [](const TSortEntry& a, const TSortEntry& b) {
@@ -228,35 +233,47 @@ std::vector<std::uint32_t> TCardListModel::SortedRows(int column) const {
     if (a.Length != b.Length) return a.Length < b.Length;
     return a.Tie < b.Tie;
   });
-  // Then each run of entries that hold the same bytes and a longer key among them, by the whole
-  // keys: each key is looked up once, not at each comparison.
-  std::vector<std::pair<std::string_view, TSortEntry>> run;
-  for (std::size_t begin = 0; begin < entries.size();) {
-    std::size_t end = begin + 1;
-    bool longer = entries[begin].Length > held;
-    while (end < entries.size() && entries[end].High == entries[begin].High &&
-           entries[end].Middle == entries[begin].Middle && entries[end].Low == entries[begin].Low) {
-      longer = longer || entries[end].Length > held;
-      ++end;
-    }
-    if (longer && end - begin > 1) {
-      run.clear();
-      for (std::size_t i = begin; i < end; ++i) run.emplace_back(RowText(FRows[rowOf(entries[i])], column), entries[i]);
-      std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
-        const int byKey = a.first.compare(b.first);
-        return byKey != 0 ? byKey < 0 : a.second.Tie < b.second.Tie;
-      });
-      for (std::size_t i = begin; i < end; ++i) entries[i] = run[i - begin].second;
-    }
-    begin = end;
+  // Then each run of entries that hold the same bytes and a longer key among them, by the bytes
+  // past the held ones (keys hold no NUL, so equal held bytes mean an equal start). Pieces of the
+  // entries that begin at the start of a run are done on threads of their own.
+  auto sameBytes = [&](std::size_t i, std::size_t j) {
+    return entries[i].High == entries[j].High && entries[i].Middle == entries[j].Middle &&
+           entries[i].Low == entries[j].Low;
+  };
+  std::vector<std::size_t> bounds(pieces + 1, entries.size());
+  for (std::size_t p = 0; p < pieces; ++p) {
+    std::size_t at = std::max(firstOf(p), p > 0 ? bounds[p - 1] : 0);
+    while (at > 0 && at < entries.size() && sameBytes(at - 1, at)) ++at;
+    bounds[p] = at;
   }
-  std::vector<std::uint32_t> rows(entries.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = rowOf(entries[i]);
-  return rows;
+  RunInParallel(pieces, [&](std::size_t p) {
+    std::vector<std::pair<std::string_view, TSortEntry>> run;
+    for (std::size_t begin = bounds[p]; begin < bounds[p + 1];) {
+      std::size_t end = begin + 1;
+      bool longer = entries[begin].Length > held;
+      while (end < entries.size() && sameBytes(begin, end)) {
+        longer = longer || entries[end].Length > held;
+        ++end;
+      }
+      if (longer && end - begin > 1) {
+        run.clear();
+        for (std::size_t i = begin; i < end; ++i) run.emplace_back(tailOf(entries[i]), entries[i]);
+        std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
+          const int byKey = a.first.compare(b.first);
+          return byKey != 0 ? byKey < 0 : a.second.Tie < b.second.Tie;
+        });
+        for (std::size_t i = begin; i < end; ++i) entries[i] = run[i - begin].second;
+      }
+      begin = end;
+    }
+  });
+  std::vector<std::uint32_t> cards(entries.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) cards[i] = cardOf(entries[i]);
+  return cards;
 }
 
 void TCardListModel::Order(int sortKey) {
-  FOrder = sortKey == kSortByName ? FByName : SortedRows(ColumnOfSortKey(sortKey));
+  FOrder = sortKey == kSortByName ? FByName : SortedCards(ColumnOfSortKey(sortKey));
 }
 
 void TCardListModel::SortBy(int sortKey) {
@@ -267,7 +284,7 @@ void TCardListModel::SortBy(int sortKey) {
   entries.reserve(static_cast<std::size_t>(persistent.size()));
   for (const QModelIndex& index : persistent) entries.push_back(FOrder[static_cast<std::size_t>(index.row())]);
   Order(sortKey);
-  // Where each entry of FRows now stands, for the indexes the views hold on to.
+  // Where each card now stands, for the indexes the views hold on to.
   QModelIndexList moved;
   moved.reserve(persistent.size());
   if (!persistent.isEmpty()) {
@@ -280,17 +297,21 @@ void TCardListModel::SortBy(int sortKey) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-std::string_view TCardListModel::Text(int row, int column) const {
-  return RowText(FRows[FOrder.at(static_cast<std::size_t>(row))], column);
+AnsiString TCardListModel::Text(int row, int column) const {
+  std::string scratch;
+  return AnsiString(CardText(FOrder.at(static_cast<std::size_t>(row)), column, scratch));
 }
 
 int TCardListModel::CardOf(int row) const {
-  return static_cast<int>(FOrder.at(static_cast<std::size_t>(row)));  // the entries are in book order
+  return static_cast<int>(FOrder.at(static_cast<std::size_t>(row)));
 }
 
 int TCardListModel::Compare(int row1, int row2, int sortKey) const {
   const int column = ColumnOfSortKey(sortKey);
-  return CompareOrdinal(Text(row1, column), Text(row2, column));
+  std::string scratch1;
+  std::string scratch2;
+  return CompareOrdinal(CardText(FOrder.at(static_cast<std::size_t>(row1)), column, scratch1),
+                        CardText(FOrder.at(static_cast<std::size_t>(row2)), column, scratch2));
 }
 
 int TCardListModel::rowCount(const QModelIndex& parent) const {

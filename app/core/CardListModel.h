@@ -1,10 +1,11 @@
 #pragma once
 // The cards of the book as the list view shows them: one row per card with its name, address,
-// phone, e-mail and web site, kept in a few large buffers and ordered by a row permutation, so that a
-// large book costs no object per card and sorts without moving its texts.
+// phone, e-mail and web site, read from the card lines when they are shown or sorted and ordered by a
+// row permutation, so that a large book costs no object and no copy of its texts per card.
 
 #include <QAbstractTableModel>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +34,8 @@ class TCardListModel : public QAbstractTableModel {
 
   explicit TCardListModel(QObject* parent = nullptr);
 
-  // Takes every card of the book, in one pass, ordered by sortKey.
+  // Takes every card of the book, ordered by sortKey. The rows read their texts from the lines of
+  // cards, which stay in use until the next Fill or Release.
   void Fill(const TStringList& cards, int sortKey);
   // Drops every row and gives their memory back; the sort key stays.
   void Release();
@@ -42,7 +44,7 @@ class TCardListModel : public QAbstractTableModel {
   [[nodiscard]] int SortKey() const { return FSortKey; }
 
   // The text of a row (in the current order) in a column.
-  [[nodiscard]] std::string_view Text(int row, int column) const;
+  [[nodiscard]] AnsiString Text(int row, int column) const;
   // The book index of the card a row shows.
   [[nodiscard]] int CardOf(int row) const;
   // The list's comparison of two rows by a sort key: -1, 0 or 1.
@@ -55,20 +57,16 @@ class TCardListModel : public QAbstractTableModel {
   [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  struct TRow {
-    std::uint32_t Piece;  // which of FTexts holds the texts
-    // Where each column's text starts in its piece; the next entry is where it ends.
-    std::array<std::uint32_t, kColumnCount + 1> Offsets;
-  };
-  [[nodiscard]] std::string_view RowText(const TRow& row, int column) const;
-  // The entries of FRows ordered by a column; equal keys in name order, then book order.
-  [[nodiscard]] std::vector<std::uint32_t> SortedRows(int column) const;
+  // The text of a card in a column: a view into its line, or into scratch for a joined text.
+  [[nodiscard]] std::string_view CardText(std::size_t card, int column, std::string& scratch) const;
+  // The cards ordered by a column; equal keys in name order, then book order.
+  [[nodiscard]] std::vector<std::uint32_t> SortedCards(int column) const;
   void Order(int sortKey);
 
-  std::vector<std::string> FTexts;       // the rows' texts, in pieces of the book
-  std::vector<TRow> FRows;               // in book order
-  std::vector<std::uint32_t> FOrder;     // row of the list -> entry of FRows
-  std::vector<std::uint32_t> FByName;    // the entries of FRows in name order
-  std::vector<std::uint32_t> FNameRank;  // entry of FRows -> its place in FByName
+  const TStringList* FCards = nullptr;
+  std::size_t FCount = 0;                // the cards at the fill, one row each
+  std::vector<std::uint32_t> FOrder;     // row of the list -> card
+  std::vector<std::uint32_t> FByName;    // the cards in name order
+  std::vector<std::uint32_t> FNameRank;  // card -> its place in FByName
   int FSortKey = kSortByName;
 };

@@ -63,7 +63,10 @@ const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TSt
   const std::optional<std::vector<TStringList::TChange>> changes =
       FRevision ? cards.ChangesSince(*FRevision) : std::nullopt;
   FRevision.reset();
-  if (!changes || !Follow(cards, *changes)) SortAll(cards);
+  if (!changes || !Follow(cards, *changes)) {
+    SortAll(cards);
+    ReturnFreedMemory();  // the sort's working memory
+  }
   FRevision = cards.Revision();
   return FEntries;
 }
@@ -133,45 +136,54 @@ void TLetterListOrder::Place(const TStringList& cards, int card) {
 }
 
 void TLetterListOrder::SortAll(const TStringList& cards) {
-  struct TPlace {
-    std::size_t Offset;  // in bookText
-    std::size_t Size;
-    int Card;
-    char Initial;
-  };
+  // The order of the last sort is of no more use: its memory goes before the sort takes its own.
+  std::deque<AnsiString>().swap(FPlaced);
+  std::vector<TEntry>().swap(FEntries);
+  AnsiString().swap(FText);
+  // Every entry's text in book order, with its card and the first byte of the card's line.
   AnsiString bookText;
-  std::vector<TPlace> places;
-  places.reserve(static_cast<std::size_t>(cards.Count()));
+  std::vector<std::uint32_t> ends;  // where each entry's text ends in bookText
+  std::vector<int> entryCards;
+  std::vector<char> initials;
+  const auto count = static_cast<std::size_t>(cards.Count());
+  ends.reserve(count);
+  entryCards.reserve(count);
+  initials.reserve(count);
   int card = 0;
   for (std::string_view line : cards) {
     const int index = card++;
     const auto names = EntryNames(line);
     if (!names) continue;
-    const std::size_t offset = bookText.size();
     bookText += names->first;
     bookText += kEntrySeparator;
     bookText += names->second;
-    places.push_back({offset, bookText.size() - offset, index, line.front()});
+    ends.push_back(static_cast<std::uint32_t>(bookText.size()));
+    entryCards.push_back(index);
+    initials.push_back(line.front());
   }
-  std::vector<std::string_view> texts;
-  texts.reserve(places.size());
-  for (const TPlace& place : places) texts.push_back(std::string_view(bookText).substr(place.Offset, place.Size));
-  const std::vector<std::size_t> order = CaselessOrder(texts);
+  auto textOf = [&](std::size_t k) {
+    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+    return std::string_view(bookText).substr(begin, ends[k] - begin);
+  };
+  const std::vector<std::size_t> order = [&] {
+    std::vector<std::string_view> texts;
+    texts.reserve(ends.size());
+    for (std::size_t k = 0; k < ends.size(); ++k) texts.push_back(textOf(k));
+    return CaselessOrder(texts);
+  }();
 
-  // The text again in the entries' order, so that a fill reads it front to back. The places are
+  // The text again in the entries' order, so that a fill reads it front to back. The entries are
   // read in that order, scattered over memory: read ahead.
-  FPlaced.clear();
-  FEntries.clear();
   FEntries.reserve(order.size());
-  FText.clear();
   FText.reserve(bookText.size());  // never grows past this, so the views into it stay valid
   constexpr std::size_t kAhead = 16;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + 2 * kAhead < order.size()) __builtin_prefetch(&places[order[k + 2 * kAhead]]);
-    if (k + kAhead < order.size()) __builtin_prefetch(bookText.data() + places[order[k + kAhead]].Offset);
-    const TPlace& place = places[order[k]];
+    if (k + 2 * kAhead < order.size()) __builtin_prefetch(&ends[order[k + 2 * kAhead]]);
+    if (k + kAhead < order.size()) __builtin_prefetch(textOf(order[k + kAhead]).data());
+    const std::size_t entry = order[k];
+    const std::string_view text = textOf(entry);
     const std::size_t offset = FText.size();
-    FText.append(bookText, place.Offset, place.Size);
-    FEntries.push_back({std::string_view(FText).substr(offset, place.Size), place.Card, place.Initial});
+    FText.append(text);
+    FEntries.push_back({std::string_view(FText).substr(offset, text.size()), entryCards[entry], initials[entry]});
   }
 }

@@ -241,12 +241,13 @@ void TFormGrid::ActionDialExecute(QObject*) {
 }
 
 void TFormGrid::ActionMailExecute(QObject*) {
-  std::vector<std::string_view> addresses;
+  std::vector<AnsiString> emails;
   for (int row : ui->LV->SelectedRows()) {
-    const std::string_view email = FModel->Text(row, TCardListModel::colEmail);
-    if (!email.empty()) addresses.push_back(email);
+    AnsiString email = FModel->Text(row, TCardListModel::colEmail);
+    if (!email.empty()) emails.push_back(std::move(email));
   }
-  if (addresses.empty()) return;
+  if (emails.empty()) return;
+  const std::vector<std::string_view> addresses(emails.begin(), emails.end());
   ExecuteFile(this, MailtoUrl(addresses));
 }
 

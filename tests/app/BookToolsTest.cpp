@@ -1,6 +1,11 @@
 #include "BookTools.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
 
 #include "CardBook.h"
 #include "CodePage.h"
@@ -177,6 +182,47 @@ TEST(Restore, DropsTheFirstLineAndTellsWhetherItWasTheHeader) {
     EXPECT_EQ(RestoreQuestion(read, folder.File("in.bkp")).empty(), c.isBook && !c.cutShort) << c.bytes;
   }
   EXPECT_THROW((void)ReadBackupFile(folder.File("none.bkp")), EFOpenError);
+}
+
+// The inode of the file mapped at address in this process, or 0 where no file is.
+ino_t MappedInode(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::string perms, offset, device;
+    ino_t inode = 0;
+    fields >> std::hex >> start >> dash >> end >> perms >> offset >> device >> std::dec >> inode;
+    if (at >= start && at < end) return inode;
+  }
+  return 0;
+}
+
+// A large backup is read as the book is: its cards lie in the file's pages, not in a copy, so that
+// the book it replaces and the backup are not both in the program's own memory. Its cards stay as
+// read when the file is rewritten later.
+TEST(Restore, ALargeBackupIsReadInTheFilesPagesAndKeepsItsCardsWhenTheFileChanges) {
+  TempProgramFolder folder;
+  std::string bytes = "ABK10\r\n";
+  for (int i = 0; bytes.size() < (std::size_t{4} << 20); ++i) bytes += Card("Name" + std::to_string(i), "") + "\r\n";
+  const std::string file = folder.File("large.bkp");
+  WriteBytes(file, bytes);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  const TBackupContents read = ReadBackupFile(file);
+  EXPECT_TRUE(read.IsBook);
+  EXPECT_FALSE(read.CutShort);
+  ASSERT_GT(read.Cards.Count(), 0);
+  EXPECT_EQ(MappedInode(read.Cards[0].data()), info.st_ino);
+  const std::string first(read.Cards[0]);
+  const std::string last(read.Cards[read.Cards.Count() - 1]);
+  WriteBytes(file, std::string(bytes.size(), 'X'));
+  EXPECT_EQ(read.Cards[0], first);
+  EXPECT_EQ(read.Cards[read.Cards.Count() - 1], last);
+  EXPECT_EQ("ABK10\r\n" + read.Cards.Text(), bytes);
 }
 
 TEST(Restore, AsksWhyTheFileIsNoWholeBackup) {

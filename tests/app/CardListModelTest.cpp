@@ -4,6 +4,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
+#include <algorithm>
+#include <numeric>
+#include <random>
 
 #include "CardBook.h"
 
@@ -120,6 +123,54 @@ TEST(CardList, ModelSortsByEveryKeyAndKeepsTheCardOfEachRow) {
   model.Fill({}, 2);
   EXPECT_EQ(model.rowCount(), 0);
   EXPECT_EQ(model.SortKey(), 2);
+}
+
+// The rows read the book's own lines: a card deleted while they are shown shows nothing, and never
+// reads past the book.
+TEST(CardList, ARowWhoseCardIsGoneShowsNothing) {
+  TStringList cards;
+  cards.Add(Line("Abe", "", "", "", "", "1"));
+  cards.Add(Line("Zed", "", "", "", "", "2"));
+  TCardListModel model;
+  model.Fill(cards, TCardListModel::kSortByName);
+  cards.Delete(1);
+  EXPECT_EQ(model.Text(0, TCardListModel::colName), "Abe");
+  EXPECT_EQ(model.Text(1, TCardListModel::colName), "");
+  EXPECT_EQ(model.data(model.index(1, TCardListModel::colPhone), Qt::DisplayRole).toString(), QString());
+  model.SortBy(1);
+  EXPECT_EQ(model.rowCount(), 2);
+}
+
+// A book large enough to be read and sorted in pieces, whose keys differ in their first byte and
+// then share bytes far past what a sort entry holds, differing only after them (or not at all), in
+// every column: the rows come out as a plain stable sort orders them.
+TEST(CardList, LongKeysThatDifferLateSortAsAPlainSortDoes) {
+  std::mt19937 random(7);
+  auto pick = [&](int below) { return std::to_string(random() % static_cast<unsigned>(below)); };
+  const std::string shared(40, 'k');
+  TStringList cards;
+  for (int i = 0; i < 50000; ++i)
+    cards.Add(Line(pick(2) + shared + pick(30), pick(3), pick(2) + shared + pick(20), pick(2), pick(5),
+                   pick(2) + shared + pick(40), pick(2) + shared + pick(50) + "@x", pick(2) + shared + pick(9)));
+  std::vector<TListCard> read;
+  for (std::string_view line : cards) read.push_back(ReadListCard(line));
+  auto text = [&](int card, int column) -> const std::string& {
+    const TListCard& c = read[static_cast<std::size_t>(card)];
+    const std::string* texts[] = {&c.Name, &c.Address, &c.Phone, &c.Email, &c.WebSite};
+    return *texts[column];
+  };
+  std::vector<int> byName(read.size());
+  std::iota(byName.begin(), byName.end(), 0);
+  std::stable_sort(byName.begin(), byName.end(), [&](int a, int b) { return text(a, 0) < text(b, 0); });
+  TCardListModel model;
+  model.Fill(cards, TCardListModel::kSortByName);
+  for (int column = 0; column < TCardListModel::kColumnCount; ++column) {
+    std::vector<int> expected = byName;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return CompareOrdinal(text(a, column), text(b, column)) < 0; });
+    model.SortBy(TCardListModel::SortKeyOfColumn(column));
+    EXPECT_EQ(CardsInOrder(model), expected) << column;
+  }
 }
 
 }  // namespace

@@ -376,18 +376,23 @@ std::size_t TStringList::SetText(std::string_view text) {
 std::size_t TStringList::LoadFromFile(const AnsiString& fileName, std::size_t limit) {
   std::size_t size = 0;
   TFileBytes contents = MapWholeFile(fileName, size, limit);
-  Clear();
-  return SplitIntoLines(Store->Adopt(std::move(contents), size));
+  return SetFileText(std::move(contents), size);
 }
 
 std::size_t TStringList::LoadFromFile(const AnsiString& fileName, std::size_t limit,
                                       std::optional<AnsiString>& firstLine) {
   std::size_t size = 0;
   TFileBytes contents = MapWholeFile(fileName, size, limit);
+  return SetFileText(std::move(contents), size, &firstLine);
+}
+
+std::size_t TStringList::SetFileText(TFileBytes bytes, std::size_t size, std::optional<AnsiString>* firstLine) {
   Clear();
+  const std::string_view text = Store->Adopt(std::move(bytes), size);
+  if (!firstLine) return SplitIntoLines(text);
   std::optional<std::string_view> first;
-  const std::size_t cut = SplitIntoLines(Store->Adopt(std::move(contents), size), &first);
-  firstLine = first ? std::optional<AnsiString>(*first) : std::nullopt;
+  const std::size_t cut = SplitIntoLines(text, &first);
+  *firstLine = first ? std::optional<AnsiString>(*first) : std::nullopt;
   return cut;
 }
 

@@ -71,6 +71,9 @@ class TStringList final {
   // LoadFromFile that puts the first line into firstLine rather than into the list (nullopt when
   // the text holds no line), as cheaply as if it were not there.
   std::size_t LoadFromFile(const AnsiString& fileName, std::size_t limit, std::optional<AnsiString>& firstLine);
+  // SetText of a file's bytes read whole (ReadWholeFile, MapWholeFile), which the list keeps rather
+  // than copies. With firstLine, the first line goes there as LoadFromFile's does.
+  std::size_t SetFileText(TFileBytes bytes, std::size_t size, std::optional<AnsiString>* firstLine = nullptr);
   // Raises EFCreateError when the file cannot be created and EWriteError when a write fails.
   void SaveToFile(const AnsiString& fileName) const;
 

@@ -305,7 +305,7 @@ int TListBox::AddObject(std::string_view item, int object) {
 }
 
 void TListBox::Clear() {
-  FPending.clear();
+  std::vector<TSpan>().swap(FPending);
   FItems->Clear();
 }
 
@@ -323,9 +323,14 @@ void TListBox::EndUpdateInOrder() {
 
 void TListBox::FinishUpdate(bool sort) {
   if (FUpdating == 0 || --FUpdating > 0) return;
-  std::vector<TSpan> rows = FItems->Rows;
-  rows.insert(rows.end(), FPending.begin(), FPending.end());
-  FPending.clear();
+  std::vector<TSpan> rows;
+  if (FItems->Rows.empty()) {
+    rows.swap(FPending);
+  } else {
+    rows = FItems->Rows;
+    rows.insert(rows.end(), FPending.begin(), FPending.end());
+    std::vector<TSpan>().swap(FPending);  // gives the memory back, which clear() would keep
+  }
   if (sort) FItems->Sort(rows);
   FItems->Reset(std::move(rows));
 }
