@@ -56,3 +56,7 @@ press_in() {
   done
   return 1
 }
+# Writes a book of one card to $work/book, the copy a script compares the program's book with.
+write_kept_book() {
+  printf 'ABK10\r\nKept\xffAlready\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\r\n' >"$work/book"
+}

@@ -13,8 +13,8 @@ fail() {
   echo "FAIL: $1" >&2
   exit 1
 }
-printf 'ABK10\r\nKept\xffAlready\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\r\n' >"$book"
-cp "$book" "$work/book"
+write_kept_book
+cp "$work/book" "$book"
 
 # A pipe with a writer only: the reader end is closed before the program starts.
 mkfifo "$work/pipe"

@@ -12,8 +12,8 @@ fail() {
   echo "FAIL: $1" >&2
   exit 1
 }
-printf 'ABK10\r\nKept\xffAlready\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\r\n' >"$book"
-cp "$book" "$work/book"
+write_kept_book
+cp "$work/book" "$book"
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 unset DISPLAY

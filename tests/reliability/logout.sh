@@ -49,7 +49,7 @@ fill() {
 }
 unfill() { rm -rf "$work/disk/filler" "$work/disk/inodes"; }
 
-printf 'ABK10\r\nKept\xffAlready\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\r\n' >"$work/book"
+write_kept_book
 for run in "TERM bytes" "HUP inodes" "INT bytes"; do
   read -r signal kind <<<"$run"
   cp "$work/book" "$book"
