@@ -58,7 +58,7 @@ int TitleBarWidth(const QString& caption) {
 
 // Makes the box at least as wide as its caption needs (within the screen): a short text must not
 // cut the caption short.
-void FitCaption(QMessageBox& box) {
+void WidenForCaption(QMessageBox& box) {
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (!grid) return;
   const QMargins margins = grid->contentsMargins();
@@ -110,7 +110,7 @@ int ShowWidgetMessageBox(const MessageBoxRequest& request) {
   for (const QMessageBox::StandardButton button : buttons) box.addButton(button);
   const qsizetype defaultButton = (request.Flags & MB_DEFBUTTON2) != 0 && buttons.size() > 1 ? 1 : 0;
   box.setDefaultButton(buttons[defaultButton]);
-  FitCaption(box);
+  WidenForCaption(box);
   // A request to end the program closes the box, which then gives the answer of nobody there.
   bool unattended = false;
   const TTerminationWatch closeOnTermination([&box, &unattended] {
