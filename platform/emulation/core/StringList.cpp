@@ -247,34 +247,13 @@ __attribute__((target("avx2"))) std::uint32_t LineEndBits(const char* p) {
                                         _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()));
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
 }
-
-// NextLineEnd, 64 bytes at a time.
-__attribute__((target("avx2"))) const char* NextLineEndWide(const char* p, const char* end) {
-  for (; end - p >= 64; p += 64) {
-    const std::uint64_t bits = LineEndBits(p) | (std::uint64_t{LineEndBits(p + 32)} << 32);
-    if (bits != 0) return p + __builtin_ctzll(bits);
-  }
-  return NextLineEnd(p, end);
-}
 #endif
-
-using TLineEndScan = const char* (*)(const char*, const char*);
-
-TLineEndScan LineEndScan() {
-#if defined(__x86_64__)
-  static const TLineEndScan scan = __builtin_cpu_supports("avx2") ? NextLineEndWide : NextLineEnd;
-  return scan;
-#else
-  return NextLineEnd;
-#endif
-}
 
 // The lines of [p, end) by the reading rule, appended to lines. A NUL ends them: returns where it
 // stands, or end.
-template <TLineEndScan Scan>
-const char* SplitPiece(const char* p, const char* const end, std::vector<std::string_view>& lines) {
+const char* SplitPieceNarrow(const char* p, const char* const end, std::vector<std::string_view>& lines) {
   while (p < end) {
-    const char* lineEnd = Scan(p, end);
+    const char* lineEnd = NextLineEnd(p, end);
     if (lineEnd < end && *lineEnd == '\0') {
       // The first NUL ends the text, and with it the line it stands in.
       if (lineEnd > p) lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
@@ -288,11 +267,37 @@ const char* SplitPiece(const char* p, const char* const end, std::vector<std::st
   return end;
 }
 
+#if defined(__x86_64__)
+// SplitPieceNarrow, reading each 64 bytes once: every line end among them ends the line begun
+// before it.
+__attribute__((target("avx2"))) const char* SplitPieceWide(const char* p, const char* const end,
+                                                           std::vector<std::string_view>& lines) {
+  const char* lineStart = p;
+  for (; end - p >= 64; p += 64) {
+    std::uint64_t bits = LineEndBits(p) | (std::uint64_t{LineEndBits(p + 32)} << 32);
+    while (bits != 0) {
+      const char* const at = p + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      if (at < lineStart) continue;  // the LF of a CR LF
+      if (*at == '\0') {
+        if (at > lineStart) lines.emplace_back(lineStart, static_cast<std::size_t>(at - lineStart));
+        return at;
+      }
+      lines.emplace_back(lineStart, static_cast<std::size_t>(at - lineStart));
+      lineStart = at + 1;
+      if (*at == '\r' && lineStart < end && *lineStart == '\n') ++lineStart;
+    }
+  }
+  return SplitPieceNarrow(lineStart, end, lines);
+}
+#endif
+
 const char* SplitPiece(const char* p, const char* const end, std::vector<std::string_view>& lines) {
 #if defined(__x86_64__)
-  if (LineEndScan() == NextLineEndWide) return SplitPiece<NextLineEndWide>(p, end, lines);
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return SplitPieceWide(p, end, lines);
 #endif
-  return SplitPiece<NextLineEnd>(p, end, lines);
+  return SplitPieceNarrow(p, end, lines);
 }
 
 // Where the line that holds the byte at from ends, past its line end (CR LF counted whole); end
@@ -316,20 +321,27 @@ std::size_t SplitThreads(std::size_t bytes) {
 
 std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std::string_view>* first) {
   if (text.empty()) return 0;
-  const char* const begin = text.data();
+  const char* begin = text.data();
   const char* const end = begin + text.size();
-  const std::size_t threads = SplitThreads(text.size());
-  if (threads == 1) {
-    // Room for lines of a typical length up front: growing the array costs more than the scan.
-    Lines.reserve(Lines.size() + text.size() / 128 + 16);
-    const char* stop = SplitPiece(begin, end, Lines);
-    if (first && !Lines.empty()) {
-      *first = Lines.front();
-      Lines.erase(Lines.begin());
+  if (first) {
+    // The first line apart, so that the rest goes straight into the list.
+    const char* lineEnd = NextLineEnd(begin, end);
+    if (lineEnd == end || *lineEnd == '\0') {
+      std::vector<std::string_view> one;
+      const char* stop = SplitPiece(begin, end, one);
+      if (!one.empty()) *first = one.front();
+      return static_cast<std::size_t>(end - stop);
     }
-    return static_cast<std::size_t>(end - stop);
+    *first = std::string_view(begin, static_cast<std::size_t>(lineEnd - begin));
+    begin = PieceBoundary(begin, end);
+    return SplitIntoLines(std::string_view(begin, static_cast<std::size_t>(end - begin)));
   }
-  // Every piece begins at the start of a line, so that each line lies in one piece.
+  // Room for lines of a typical length up front: growing the array costs more than the scan.
+  Lines.reserve(Lines.size() + text.size() / 128 + 16);
+  const std::size_t threads = SplitThreads(text.size());
+  if (threads == 1) return static_cast<std::size_t>(end - SplitPiece(begin, end, Lines));
+  // Every piece begins at the start of a line, so that each line lies in one piece. The first is
+  // split straight into the list, the others into arrays of their own that follow it there.
   std::vector<const char*> bounds{begin};
   for (std::size_t t = 1; t < threads; ++t)
     bounds.push_back(std::max(bounds.back(), PieceBoundary(begin + text.size() * t / threads, end)));
@@ -337,6 +349,10 @@ std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std
   std::vector<std::vector<std::string_view>> pieces(threads);
   std::vector<const char*> stops(threads);
   auto split = [&](std::size_t t) {
+    if (t == 0) {
+      stops[t] = SplitPiece(bounds[t], bounds[t + 1], Lines);
+      return;
+    }
     pieces[t].reserve(static_cast<std::size_t>(bounds[t + 1] - bounds[t]) / 128 + 16);
     stops[t] = SplitPiece(bounds[t], bounds[t + 1], pieces[t]);
   };
@@ -352,14 +368,10 @@ std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std
   std::size_t nulPiece = 0;
   while (nulPiece < threads && stops[nulPiece] == bounds[nulPiece + 1]) ++nulPiece;
   const std::size_t used = std::min(nulPiece + 1, threads);
-  std::size_t count = 0;
-  for (std::size_t t = 0; t < used; ++t) count += pieces[t].size();
-  Lines.reserve(Lines.size() + count);
-  for (std::size_t t = 0; t < used; ++t) {
-    auto from = pieces[t].begin();
-    if (first && !*first && from != pieces[t].end()) *first = *from++;
-    Lines.insert(Lines.end(), from, pieces[t].end());
-  }
+  std::size_t count = Lines.size();
+  for (std::size_t t = 1; t < used; ++t) count += pieces[t].size();
+  Lines.reserve(count);
+  for (std::size_t t = 1; t < used; ++t) Lines.insert(Lines.end(), pieces[t].begin(), pieces[t].end());
   return nulPiece == threads ? 0 : static_cast<std::size_t>(end - stops[nulPiece]);
 }
 
