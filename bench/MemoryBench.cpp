@@ -1,12 +1,11 @@
 // The program's memory over a session on a book of generated cards (1,000,000 unless given):
 // vab_bench_memory [CARDS]. The main window starts on the book; then every window is opened once
 // (and the list view sorted by each column, the letter list filtered) and every command that
-// reads the whole book runs once. After each step it prints the resident memory and the peak so
-// far (VmRSS, VmHWM), and the program's private memory and its peak so far, each beside the size of
-// the book file. Private memory is the resident memory less the file pages mapped (the book and a
-// restored backup are mapped, and their pages are the system's file cache, which a program that
-// reads a file also fills); the kernel keeps no peak of it, so a thread samples it every
-// millisecond.
+// reads the whole book runs once. After each step it prints the resident memory and the step's
+// peak (VmRSS, and VmHWM, reset as the step begins), and the program's private memory and the step's
+// peak, each beside the size of the book file. Private memory is the resident memory less the file pages mapped (the
+// book and a restored backup are mapped, and their pages are the system's file cache, which a program that reads a file
+// also fills); the kernel keeps no peak of it, so a thread samples it every millisecond.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,8 +28,10 @@
 #include "BookGenerator.h"
 #include "BookTools.h"
 #include "CardExport.h"
+#include "Dialogs.h"
 #include "Form_Grid.h"
 #include "Form_Navigate.h"
+#include "Form_Options.h"
 #include "Sound.h"
 #include "Unit_Extensions.h"
 #include "Unit_Main.h"
@@ -78,6 +80,7 @@ class TPrivatePeak {
     FSampler.join();
   }
   [[nodiscard]] double Peak() const { return FPeak.load(); }
+  void Reset() { FPeak.store(ResidentAndPrivateMiB().second); }
 
  private:
   std::atomic<bool> FStop{false};
@@ -86,6 +89,12 @@ class TPrivatePeak {
 };
 
 TPrivatePeak* PrivatePeak = nullptr;
+
+// Starts the peaks of a step afresh: the kernel's (VmHWM) and the sampled one.
+void BeginStep() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  PrivatePeak->Reset();
+}
 
 void Report(const char* step) {
   const double rss = StatusMiB("VmRSS");
@@ -99,6 +108,7 @@ void Report(const char* step) {
       "(%4.2fx)\n",
       step, rss, rss / BookMiB, peak, peak / BookMiB, own, own / BookMiB, ownPeak, ownPeak / BookMiB);
   std::fflush(stdout);
+  BeginStep();
 }
 
 // Runs open, which shows a modal window, and once that window is up runs inside(window) and
@@ -185,10 +195,14 @@ int main(int argc, char** argv) {
   const TTemporaryFolder out("vab-memory-out");
   WriteBackupFile(main->Cards, (out.Path / "backup.abk").string(), main->BookFile, main->BackupFile);
   Report("backup written");
-  {
-    TBackupContents restored = ReadBackupFile((out.Path / "backup.abk").string());
-    main->Cards = std::move(restored.Cards);
-  }
+  const std::uint64_t bookBeforeTheRestore = main->Cards.Revision();
+  SetOpenDialogHandler([&](const OpenDialogRequest&) { return AnsiString((out.Path / "backup.abk").string()); });
+  WithModal([&] { main->Button_ToolsClick(nullptr); },
+            [](QWidget* window) {
+              if (auto* options = dynamic_cast<TFormOptions*>(window)) options->RestoreAddressBook1Click(nullptr);
+            });
+  SetOpenDialogHandler({});
+  if (main->Cards.Revision() == bookBeforeTheRestore) std::printf("the restore did not go ahead\n");
   Report("book restored from the backup");
   SortCards(main->Cards);
   Report("book sorted alphabetically");

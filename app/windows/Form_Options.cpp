@@ -157,6 +157,10 @@ void TFormOptions::RestoreAddressBook1Click(QObject*) {
   if (!Form_Main) return;
   if (const std::optional<AnsiString> file = ExecuteOpenDialog(BackupDialog(false))) {
     try {
+      // The book is kept until the backup is read, but its file's pages make way for the backup's:
+      // where the restore does not go ahead, they are read from the book file again.
+      Form_Main->Cards.GiveBackFilePages();
+      Form_Main->UndoList.GiveBackFilePages();
       TBackupContents contents = ReadBackupFile(*file);
       // A file that is not a whole backup is taken only on a clear Yes: Return and Esc keep the book.
       const AnsiString question = RestoreQuestion(contents, *file);

@@ -307,6 +307,44 @@ TEST_F(OptionsWindow, RestoreOfANonBackupKeepsTheBookOnReturnAndEsc) {
   EXPECT_EQ(Lines(Window->Cards), (std::vector<std::string>{Card("Zed"), "Yu\xFFKa\xFF"}));
 }
 
+// A large book is mapped from its file. A restore gives the book's pages back before it reads the
+// backup, so that the two are not in memory together; a restore that does not go ahead (a damaged
+// backup answered No, a file that cannot be read) keeps every card as it was, read from the book
+// file again.
+TEST_F(OptionsWindow, ARestoreThatDoesNotGoAheadKeepsALargeBookWhole) {
+  std::vector<std::string> cards;
+  for (std::size_t i = 0, bytes = 0; bytes < (std::size_t{2} << 20); ++i) {
+    cards.push_back(Card("Name" + std::to_string(i), "First"));
+    bytes += cards.back().size() + 2;
+  }
+  Start(cards);
+  const std::vector<std::string> book = Lines(Window->Cards);
+  ASSERT_EQ(book.size(), cards.size());
+  ASSERT_GT(testing_support::ResidentBytesOfMapping(Window->Cards[0].data()), 0);
+  std::string damaged = "ABK10\r\n";
+  for (const std::string& card : cards) damaged += card + "\r\n";
+  WriteBytes(Folder.Path / "damaged.bkp", damaged + "Cut");
+  long long bookResidentAtTheQuestion = -1;
+  const MessageBoxHandler fixtureBoxes = SetMessageBoxHandler([&](const MessageBoxRequest& request) {
+    Shown.push_back(request.Text);
+    bookResidentAtTheQuestion = testing_support::ResidentBytesOfMapping(Window->Cards[0].data());
+    return static_cast<int>(IDNO);
+  });
+  NextFile = Folder.File("damaged.bkp");
+  Tools([&](TFormOptions& w) { ChooseFromMenu(w.Controls().VxBtnBackup, w.pmBackup->Items(1)->Action()); });
+  SetMessageBoxHandler(fixtureBoxes);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find("its last card is cut short"), AnsiString::npos);
+  EXPECT_EQ(bookResidentAtTheQuestion, 0);
+  EXPECT_TRUE(Lines(Window->Cards) == book);
+
+  Shown.clear();
+  NextFile = Folder.File("gone.bkp");
+  Tools([&](TFormOptions& w) { ChooseFromMenu(w.Controls().VxBtnBackup, w.pmBackup->Items(1)->Action()); });
+  EXPECT_EQ(Shown.size(), 1u);
+  EXPECT_TRUE(Lines(Window->Cards) == book);
+}
+
 TEST_F(OptionsWindow, ListViewExportAndWebPageLaunchers) {
   Start({});
   Tools([&](TFormOptions& w) {

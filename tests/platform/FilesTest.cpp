@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "CodePage.h"
@@ -277,6 +279,49 @@ TEST(FilesReplace, ReplacingTheLinkLeavesWhatItLedToAsItWas) {
   umask(umaskBefore);
   EXPECT_EQ(ReadBytes(outside / "victim.txt"), "precious");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1);
+}
+
+// A large file read whole is mapped. Its pages, given back, leave the program's memory and read the
+// same from the file again; a writer that comes after (which breaks the lease) or before (whose
+// break has copied the pages into the program's own memory) changes nothing in the bytes read.
+TEST(FilesMapped, PagesGivenBackReadTheSameWhenAWriterComesBeforeOrAfter) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t{4} << 20); ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  // Opens the file for writing (the lease breaks first), overwrites it and cuts it short.
+  const auto rewrite = [&](const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, std::string(bytes.size(), 'X').data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(::ftruncate(fd, 5), 0);
+    ::close(fd);
+  };
+  enum TWriter { kNone, kBefore, kAfter };
+  for (const TWriter writer : {kNone, kAfter, kBefore}) {
+    SCOPED_TRACE(writer);
+    TempProgramFolder folder;
+    const std::string file = folder.File("large.bin");
+    WriteBytes(file, bytes);
+    std::size_t size = 0;
+    const TFileBytes read = MapWholeFile(file, size);
+    ASSERT_EQ(size, bytes.size());
+    ASSERT_GT(testing_support::ResidentBytesOfMapping(read.get()), 0);
+    if (writer == kBefore) rewrite(file);
+    GiveBackFilePages(read);
+    if (writer == kBefore) {
+      EXPECT_GT(testing_support::ResidentBytesOfMapping(read.get()), 0);
+    } else {
+      EXPECT_EQ(testing_support::ResidentBytesOfMapping(read.get()), 0);
+    }
+    if (writer == kAfter) rewrite(file);
+    EXPECT_TRUE(std::string_view(read.get(), size) == bytes);
+  }
+  // A small file is read into a block of the program's own, which stays.
+  TempProgramFolder folder;
+  WriteBytes(folder.Path / "small.bin", "small");
+  std::size_t size = 0;
+  const TFileBytes small = MapWholeFile(folder.File("small.bin"), size);
+  GiveBackFilePages(small);
+  EXPECT_EQ(std::string_view(small.get(), size), "small");
 }
 
 }  // namespace

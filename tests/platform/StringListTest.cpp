@@ -269,6 +269,24 @@ TEST(StringListFiles, LinesStayIntactWhenTheFileChangesAfterTheLoad) {
   }
 }
 
+// A loaded list gives back the pages of its file, for itself and the copies that share them: the
+// memory goes, the lines stay, those from the file and those the list holds itself.
+TEST(StringListFiles, LinesReadTheSameAfterTheirFilePagesAreGivenBack) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t{4} << 20); ++i) bytes += "card " + std::to_string(i) + "\r\n";
+  testing_support::TempProgramFolder folder;
+  testing_support::WriteBytes(folder.File("book.abk"), bytes);
+  TStringList list;
+  list.LoadFromFile(folder.File("book.abk"));
+  list.Add("stored card");
+  const TStringList copy = list;
+  ASSERT_GT(testing_support::ResidentBytesOfMapping(list[0].data()), 0);
+  copy.GiveBackFilePages();
+  EXPECT_EQ(testing_support::ResidentBytesOfMapping(list[0].data()), 0);
+  EXPECT_TRUE(list.Text() == bytes + "stored card\r\n");
+  EXPECT_TRUE(copy.Text() == list.Text());
+}
+
 // A large text is split in pieces, on several threads where the machine has them: the lines are
 // those of a plain scan wherever the pieces meet (inside CR LF, at a lone CR, near a NUL).
 TEST(StringListReading, LargeTextsSplitAsASmallOne) {

@@ -5,11 +5,13 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "Files.h"
@@ -83,5 +85,25 @@ class ReadOnlyFolder {
   std::filesystem::path Path;
   bool Mounted = false;
 };
+
+// The resident bytes of this process's mapping that holds address (its "Rss" in /proc/self/smaps),
+// or -1 where no mapping holds it.
+inline long long ResidentBytesOfMapping(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  std::string line;
+  while (std::getline(smaps, line)) {
+    std::istringstream fields(line);
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    if (fields >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = at >= start && at < end;
+    } else if (inside && line.rfind("Rss:", 0) == 0) {
+      return std::stoll(line.substr(4)) * 1024;
+    }
+  }
+  return -1;
+}
 
 }  // namespace testing_support

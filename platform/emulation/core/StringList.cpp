@@ -45,6 +45,10 @@ struct TStringList::Arena {
     return {Files.back().get(), size};
   }
 
+  void GiveBackFilePages() const {
+    for (const TFileBytes& file : Files) ::GiveBackFilePages(file);
+  }
+
   std::vector<std::unique_ptr<char[]>> Blocks;
   std::vector<TFileBytes> Files;
   char* Cursor = nullptr;
@@ -410,4 +414,8 @@ std::size_t TStringList::SetFileText(TFileBytes bytes, std::size_t size, std::op
 
 void TStringList::SaveToFile(const AnsiString& fileName) const {
   WriteWholeFile(fileName, Text());
+}
+
+void TStringList::GiveBackFilePages() const {
+  if (Store) Store->GiveBackFilePages();
 }

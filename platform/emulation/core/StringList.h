@@ -76,6 +76,10 @@ class TStringList final {
   std::size_t SetFileText(TFileBytes bytes, std::size_t size, std::optional<AnsiString>* firstLine = nullptr);
   // Raises EFCreateError when the file cannot be created and EWriteError when a write fails.
   void SaveToFile(const AnsiString& fileName) const;
+  // Gives back the memory of the file pages the lines lie in (a file kept by SetFileText and
+  // mapped): the lines read the same, their pages read from the file again when next touched. This
+  // list's copies share them. Lines held in the list's own memory stay.
+  void GiveBackFilePages() const;
 
   [[nodiscard]] auto begin() const { return Lines.cbegin(); }
   [[nodiscard]] auto end() const { return Lines.cend(); }

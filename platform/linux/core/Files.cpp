@@ -283,6 +283,10 @@ void TFileBytesDeleter::operator()(char* bytes) const {
     delete[] bytes;
 }
 
+void GiveBackFilePages(const TFileBytes& bytes) {
+  if (bytes && bytes.get_deleter().Lease >= 0) GiveBackLeasedPages(bytes.get_deleter().Lease);
+}
+
 TOutcome KeepFileAs(const AnsiString& from, const AnsiString& to) {
   const std::optional<fs::path> source = ResolveExistingPath(from);
   if (!source) return Failed("cannot keep the file", ENOENT);

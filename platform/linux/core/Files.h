@@ -51,6 +51,10 @@ struct TFileBytesDeleter {
   void operator()(char* bytes) const;
 };
 using TFileBytes = std::unique_ptr<char[], TFileBytesDeleter>;
+// Gives back the resident pages of bytes mapped from their file (MapWholeFile) while they are the
+// file's: the bytes read the same, from the file again when next touched. A heap block, or pages
+// copied since, stay.
+void GiveBackFilePages(const TFileBytes& bytes);
 
 // No file the program reads whole is larger than this unless its reader says otherwise.
 inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;

@@ -27,10 +27,12 @@ constexpr std::size_t kSmallestMapped = std::size_t{1} << 20;
 // The signal that tells of a broken lease.
 const int kLeaseSignal = SIGIO;
 
-enum TSlotState : int { kFree, kSettingUp, kMapped, kCopying, kOwnPages, kReleasing };
+enum TSlotState : int { kFree, kSettingUp, kMapped, kGivingBack, kCopying, kOwnPages, kReleasing };
 
 struct TLeasedMapping {
   std::atomic<int> State{kFree};
+  // The lease was broken while the pages were being given back: whoever gives them back copies them.
+  std::atomic<bool> BreakPending{false};
   int Fd = -1;
   char* Address = nullptr;
   std::size_t Length = 0;
@@ -61,12 +63,15 @@ void OnLeaseBroken(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   bool ours = false;
   for (TLeasedMapping& slot : Slots) {
+    const int state = slot.State.load();
+    if ((state != kMapped && state != kGivingBack) || slot.Fd != info->si_fd) continue;
+    ours = true;
+    // Set before the copy is tried, so that a give-back that ends meanwhile sees it and copies.
+    slot.BreakPending.store(true);
     int expected = kMapped;
-    if (slot.State.load() != kMapped || slot.Fd != info->si_fd) continue;
     if (!slot.State.compare_exchange_strong(expected, kCopying)) continue;
     CopyIntoOwnPages(slot);
     slot.State.store(kOwnPages);
-    ours = true;
   }
   errno = savedErrno;
   if (ours) return;
@@ -121,6 +126,7 @@ TFileBytes MapUnderLease(int fd, const struct stat& opened) {
   slot->Fd = fd;
   slot->Address = static_cast<char*>(pages);
   slot->Length = size;
+  slot->BreakPending.store(false);
   slot->State.store(kMapped);
   struct stat leased {};
   const bool held = ::fcntl(fd, F_SETSIG, kLeaseSignal) == 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
@@ -144,7 +150,7 @@ void ReleaseLeasedMapping(int index) {
   TLeasedMapping& slot = Slots.at(static_cast<std::size_t>(index));
   for (;;) {
     int state = slot.State.load();
-    if (state == kCopying) {
+    if (state == kCopying || state == kGivingBack) {
       ::sched_yield();
       continue;
     }
@@ -156,4 +162,19 @@ void ReleaseLeasedMapping(int index) {
   slot.Address = nullptr;
   slot.Length = 0;
   slot.State.store(kFree);
+}
+
+void GiveBackLeasedPages(int index) {
+  TLeasedMapping& slot = Slots.at(static_cast<std::size_t>(index));
+  // Only pages that are still the file's: the program's own copy would be lost.
+  int expected = kMapped;
+  if (!slot.State.compare_exchange_strong(expected, kGivingBack)) return;
+  ::madvise(slot.Address, slot.Length, MADV_DONTNEED);
+  slot.State.store(kMapped);
+  // A lease broken meanwhile was left to this thread: the writer waits until it is copied.
+  expected = kMapped;
+  if (slot.BreakPending.load() && slot.State.compare_exchange_strong(expected, kCopying)) {
+    CopyIntoOwnPages(slot);
+    slot.State.store(kOwnPages);
+  }
 }

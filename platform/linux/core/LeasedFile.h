@@ -13,3 +13,7 @@
 [[nodiscard]] TFileBytes MapUnderLease(int fd, const struct stat& opened);
 // Unmaps a mapping made by MapUnderLease and gives its lease up.
 void ReleaseLeasedMapping(int slot);
+// Gives back the resident pages of a mapping made by MapUnderLease while they are still the file's
+// (the lease holds): they are read from the file again when next touched, with the same bytes. Pages
+// copied into the program's own memory after a broken lease are kept.
+void GiveBackLeasedPages(int slot);
