@@ -140,50 +140,45 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   std::deque<AnsiString>().swap(FPlaced);
   std::vector<TEntry>().swap(FEntries);
   AnsiString().swap(FText);
-  // Every entry's text in book order, with its card and the first byte of the card's line.
-  AnsiString bookText;
-  std::vector<std::uint32_t> ends;  // where each entry's text ends in bookText
+  // Every entry's text in book order, with its card and the first byte of the card's line. The
+  // text is reserved at the size of the book, which it cannot outgrow, so that the views into it
+  // stay valid; only the pages it fills are taken.
+  std::vector<std::string_view> texts;
   std::vector<int> entryCards;
   std::vector<char> initials;
   const auto count = static_cast<std::size_t>(cards.Count());
-  ends.reserve(count);
+  FText.reserve(cards.TextSize() + count * kEntrySeparator.size());
+  texts.reserve(count);
   entryCards.reserve(count);
   initials.reserve(count);
-  int card = 0;
-  for (std::string_view line : cards) {
-    const int index = card++;
+  // The lines are read one after another but each from another place: read ahead.
+  constexpr std::size_t kAhead = 8;
+  const auto lines = cards.begin();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) __builtin_prefetch(lines[static_cast<std::ptrdiff_t>(k + kAhead)].data());
+    const std::string_view line = lines[static_cast<std::ptrdiff_t>(k)];
+    const auto index = static_cast<int>(k);
     const auto names = EntryNames(line);
     if (!names) continue;
-    bookText += names->first;
-    bookText += kEntrySeparator;
-    bookText += names->second;
-    ends.push_back(static_cast<std::uint32_t>(bookText.size()));
+    const std::size_t offset = FText.size();
+    FText += names->first;
+    FText += kEntrySeparator;
+    FText += names->second;
+    texts.emplace_back(FText.data() + offset, FText.size() - offset);
     entryCards.push_back(index);
     initials.push_back(line.front());
   }
-  auto textOf = [&](std::size_t k) {
-    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
-    return std::string_view(bookText).substr(begin, ends[k] - begin);
-  };
-  const std::vector<std::size_t> order = [&] {
-    std::vector<std::string_view> texts;
-    texts.reserve(ends.size());
-    for (std::size_t k = 0; k < ends.size(); ++k) texts.push_back(textOf(k));
-    return CaselessOrder(texts);
-  }();
-
-  // The text again in the entries' order, so that a fill reads it front to back. The entries are
-  // read in that order, scattered over memory: read ahead.
+  const std::vector<std::size_t> order = CaselessOrder(texts);
+  // The entries in their order, read from scattered places: read ahead.
   FEntries.reserve(order.size());
-  FText.reserve(bookText.size());  // never grows past this, so the views into it stay valid
-  constexpr std::size_t kAhead = 16;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + 2 * kAhead < order.size()) __builtin_prefetch(&ends[order[k + 2 * kAhead]]);
-    if (k + kAhead < order.size()) __builtin_prefetch(textOf(order[k + kAhead]).data());
+    if (k + kAhead < order.size()) {
+      const std::size_t ahead = order[k + kAhead];
+      __builtin_prefetch(&texts[ahead]);
+      __builtin_prefetch(&entryCards[ahead]);
+      __builtin_prefetch(&initials[ahead]);
+    }
     const std::size_t entry = order[k];
-    const std::string_view text = textOf(entry);
-    const std::size_t offset = FText.size();
-    FText.append(text);
-    FEntries.push_back({std::string_view(FText).substr(offset, text.size()), entryCards[entry], initials[entry]});
+    FEntries.push_back({texts[entry], entryCards[entry], initials[entry]});
   }
 }

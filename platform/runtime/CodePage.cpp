@@ -375,12 +375,27 @@ class ByteWeights {
 
   // The ranks of the text's first 20 primary weights, packed big-endian into 8, 8 and 4 bytes;
   // zeros past its end.
-  void Prefix(std::string_view text, std::uint64_t& first, std::uint64_t& second, std::uint32_t& third) const {
-    RankReader reader(Primary, text, 0);
-    first = second = third = 0;
-    for (std::size_t k = 0; k < 8; ++k) first = first << 8 | reader.Next();
-    for (std::size_t k = 0; k < 8; ++k) second = second << 8 | reader.Next();
-    for (std::size_t k = 0; k < 4; ++k) third = third << 8 | reader.Next();
+  void Prefix(std::string_view text, std::uint64_t& first, std::uint64_t& second, std::uint32_t& rest) const {
+    std::array<std::uint8_t, 20> ranks{};
+    std::size_t filled = 0;
+    const auto* byte = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = byte + text.size();
+    // Most bytes give one weight that depends on no other byte.
+    for (; byte != end && filled < ranks.size(); ++byte) {
+      const std::uint8_t single = Primary.Single[*byte];
+      if (single == 0) break;
+      ranks[filled++] = single;
+    }
+    if (filled < ranks.size() && byte != end) {
+      RankReader reader(
+          Primary, text.substr(static_cast<std::size_t>(byte - reinterpret_cast<const unsigned char*>(text.data()))),
+          byte == reinterpret_cast<const unsigned char*>(text.data()) ? 0 : byte[-1]);
+      for (; filled < ranks.size(); ++filled) ranks[filled] = reader.Next();
+    }
+    first = second = rest = 0;
+    for (std::size_t k = 0; k < 8; ++k) first = first << 8 | ranks[k];
+    for (std::size_t k = 8; k < 16; ++k) second = second << 8 | ranks[k];
+    for (std::size_t k = 16; k < 20; ++k) rest = rest << 8 | ranks[k];
   }
 
  private:
@@ -395,6 +410,9 @@ class ByteWeights {
     // which gives its weights after each byte (Given where they differ).
     std::array<std::uint8_t, 256> Contextual{};
     std::vector<std::array<Units, 256>> After;
+    // The one rank of a byte that gives one weight and whose weights depend on no other byte;
+    // 0 for the others.
+    std::array<std::uint8_t, 256> Single{};
   };
 
   // The ranks of a text's weights at one level, one after another; 0 once they are all read.
@@ -647,6 +665,8 @@ std::unique_ptr<ByteWeights> ByteWeights::Derive(const UCollator* collator, cons
     };
     for (std::size_t b = 0; b < 256; ++b)
       if (!units(weights->Bytes[b].*list, level.Bytes[b])) return false;
+    for (std::size_t b = 0; b < 256; ++b)
+      if (level.Bytes[b].Count == 1) level.Single[b] = level.Bytes[b].Ranks[0];
     for (const ByteTableWeights::Pair& pair : weights->Pairs) {
       std::uint8_t& contextual = level.Contextual[pair.Byte];
       if (contextual == 0) {
@@ -654,6 +674,7 @@ std::unique_ptr<ByteWeights> ByteWeights::Derive(const UCollator* collator, cons
         contextual = static_cast<std::uint8_t>(level.After.size());
       }
       if (!units(pair.After.*list, level.After[contextual - 1u][pair.Previous])) return false;
+      level.Single[pair.Byte] = 0;
     }
     return true;
   };
@@ -871,24 +892,29 @@ void SortInParallel(std::vector<Key>& keys, std::size_t threads, Less less) {
       std::merge(at(keys, a[t]), at(keys, a[t + 1]), at(keys, b[t]), at(keys, b[t + 1]),
                  at(merged, a[t] - first + b[t] - middle + first), less);
     });
-    std::copy(at(merged, first), at(merged, last), at(keys, first));
   };
+  // Each round merges neighbouring runs into the other buffer, which then holds the keys.
   while (bounds.size() > 2) {
     std::vector<std::size_t> next;
-    for (std::size_t i = 0; i + 2 < bounds.size(); i += 2) {
+    std::size_t i = 0;
+    for (; i + 2 < bounds.size(); i += 2) {
       mergeRuns(bounds[i], bounds[i + 1], bounds[i + 2]);
       next.push_back(bounds[i]);
     }
-    if (bounds.size() % 2 == 0) next.push_back(bounds[bounds.size() - 2]);
+    if (i + 1 < bounds.size()) {
+      std::copy(at(keys, bounds[i]), at(keys, bounds[i + 1]), at(merged, bounds[i]));
+      next.push_back(bounds[i]);
+    }
     next.push_back(bounds.back());
     bounds = std::move(next);
+    keys.swap(merged);
   }
 }
 
 // Sorts collation keys by their first two words, then orders in full the runs of longer keys that
 // share them.
 void SortCollationKeys(std::vector<CollationKey>& keys, std::size_t threads) {
-  SortInParallel(keys, threads, ByLeadingWords);
+  SortInParallel(keys, threads, [](const CollationKey& x, const CollationKey& y) { return ByLeadingWords(x, y); });
   // Keys that share their first two words and are longer stand together now: order each such run
   // by the whole keys, reading each run's keys while they are at hand.
   for (std::size_t begin = 0; begin < keys.size();) {
@@ -906,21 +932,22 @@ void SortCollationKeys(std::vector<CollationKey>& keys, std::size_t threads) {
 
 // A text's first primary ranks by the byte weights, and its place in the list.
 struct PrefixKey {
-  std::uint64_t First;
-  std::uint64_t Second;
-  std::uint32_t Third;
-  std::uint32_t Index;
+  std::uint64_t First;   // ranks 1 to 8
+  std::uint64_t Second;  // ranks 9 to 16
+  std::uint64_t Rest;    // ranks 17 to 20, then the place
 };
 
 bool SamePrefix(const PrefixKey& x, const PrefixKey& y) {
-  return x.First == y.First && x.Second == y.Second && x.Third == y.Third;
+  return x.First == y.First && x.Second == y.Second && (x.Rest >> 32) == (y.Rest >> 32);
 }
 
 bool ByPrefix(const PrefixKey& x, const PrefixKey& y) {
   if (x.First != y.First) return x.First < y.First;
-  if (x.Second != y.Second) return x.Second < y.Second;
-  if (x.Third != y.Third) return x.Third < y.Third;
-  return x.Index < y.Index;
+  return x.Second != y.Second ? x.Second < y.Second : x.Rest < y.Rest;
+}
+
+std::uint32_t IndexOf(const PrefixKey& key) {
+  return static_cast<std::uint32_t>(key.Rest);
 }
 
 // The texts' keys in the order of the byte weights, equal texts in list order.
@@ -930,28 +957,42 @@ std::vector<PrefixKey> SortedByWeights(const ByteWeights& weights, const std::ve
   std::vector<PrefixKey> keys(texts.size());
   InParallel(threads, [&](std::size_t t) {
     for (std::size_t i = t * chunk; i < std::min(texts.size(), (t + 1) * chunk); ++i) {
-      weights.Prefix(texts[i], keys[i].First, keys[i].Second, keys[i].Third);
-      keys[i].Index = static_cast<std::uint32_t>(i);
+      std::uint32_t rest = 0;
+      weights.Prefix(texts[i], keys[i].First, keys[i].Second, rest);
+      keys[i].Rest = std::uint64_t{rest} << 32 | i;
     }
   });
-  SortInParallel(keys, threads, ByPrefix);
+  SortInParallel(keys, threads, [](const PrefixKey& x, const PrefixKey& y) { return ByPrefix(x, y); });
   // Texts that share their first ranks stand together now, in list order: each such run that is
-  // not in order by the whole texts is sorted by them, keeping equal texts in list order.
+  // not in order by the whole texts is sorted by them, keeping equal texts in list order. Every
+  // thread takes the runs that begin in its slice; the texts are read ahead, being scattered.
   const auto less = [&](const PrefixKey& x, const PrefixKey& y) {
-    return weights.Compare(texts[x.Index], texts[y.Index]) < 0;
+    return weights.Compare(texts[IndexOf(x)], texts[IndexOf(y)]) < 0;
   };
-  for (std::size_t begin = 0; begin < keys.size();) {
-    std::size_t end = begin + 1;
-    bool ordered = true;
-    while (end < keys.size() && SamePrefix(keys[end], keys[begin])) {
-      ordered = ordered && !less(keys[end], keys[end - 1]);
-      ++end;
-    }
-    if (!ordered)
-      std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(begin),
-                       keys.begin() + static_cast<std::ptrdiff_t>(end), less);
-    begin = end;
+  std::vector<std::size_t> slices(threads + 1, keys.size());
+  for (std::size_t t = 0; t < threads; ++t) {
+    std::size_t& begin = slices[t] = std::min(keys.size(), t * chunk);
+    while (begin > 0 && begin < keys.size() && SamePrefix(keys[begin - 1], keys[begin])) ++begin;
   }
+  InParallel(threads, [&](std::size_t t) {
+    constexpr std::size_t kAhead = 8;
+    const std::size_t last = slices[t + 1];
+    std::size_t begin = slices[t];
+    bool ordered = true;
+    for (std::size_t k = begin + 1; k <= last; ++k) {
+      if (k + 2 * kAhead < last) __builtin_prefetch(&texts[IndexOf(keys[k + 2 * kAhead])]);
+      if (k + kAhead < last) __builtin_prefetch(texts[IndexOf(keys[k + kAhead])].data());
+      if (k < last && SamePrefix(keys[k], keys[begin])) {
+        ordered = ordered && !less(keys[k], keys[k - 1]);
+        continue;
+      }
+      if (!ordered)
+        std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(begin),
+                         keys.begin() + static_cast<std::ptrdiff_t>(k), less);
+      begin = k;
+      ordered = true;
+    }
+  });
   return keys;
 }
 
@@ -961,7 +1002,7 @@ std::vector<std::size_t> CaselessOrder(const std::vector<std::string_view>& text
   std::vector<std::size_t> order(texts.size());
   if (const ByteWeights* weights = CaselessWeights()) {
     const std::vector<PrefixKey> keys = SortedByWeights(*weights, texts);
-    std::transform(keys.begin(), keys.end(), order.begin(), [](const PrefixKey& key) { return key.Index; });
+    std::transform(keys.begin(), keys.end(), order.begin(), IndexOf);
     return order;
   }
   std::vector<SortKeys> parts;
@@ -977,10 +1018,10 @@ std::vector<std::uint32_t> CaselessRanks(const std::vector<std::string_view>& te
   if (const ByteWeights* weights = CaselessWeights()) {
     const std::vector<PrefixKey> keys = SortedByWeights(*weights, texts);
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (k > 0 &&
-          (!SamePrefix(keys[k - 1], keys[k]) || weights->Compare(texts[keys[k - 1].Index], texts[keys[k].Index]) != 0))
+      if (k > 0 && (!SamePrefix(keys[k - 1], keys[k]) ||
+                    weights->Compare(texts[IndexOf(keys[k - 1])], texts[IndexOf(keys[k])]) != 0))
         ++rank;
-      ranks[keys[k].Index] = rank;
+      ranks[IndexOf(keys[k])] = rank;
     }
     return ranks;
   }
