@@ -784,22 +784,6 @@ bool SameKey(const CollationKey& x, const CollationKey& y) {
   return x.Words == y.Words && std::memcmp(x.Bytes, y.Bytes, x.Words * kWord) == 0;
 }
 
-// Runs job(0) to job(count - 1), on threads of their own where threads can be had.
-void InParallel(std::size_t count, const std::function<void(std::size_t)>& job) {
-  std::vector<std::thread> helpers;
-  std::size_t started = 1;
-  for (; started < count; ++started) {
-    try {
-      helpers.emplace_back(job, started);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  job(0);
-  for (std::thread& helper : helpers) helper.join();
-  for (std::size_t i = started; i < count; ++i) job(i);
-}
-
 constexpr std::size_t kTextsPerThread = 16384;
 
 std::size_t ThreadsFor(std::size_t texts) {
@@ -950,19 +934,83 @@ std::uint32_t IndexOf(const PrefixKey& key) {
   return static_cast<std::uint32_t>(key.Rest);
 }
 
-// The texts' keys in the order of the byte weights, equal texts in list order.
+constexpr std::size_t kPrefixRanks = 20;
+
+// The rank at a place of the key's prefix.
+std::uint8_t RankAt(const PrefixKey& key, std::size_t place) {
+  const std::uint64_t word = place < 8 ? key.First : place < 16 ? key.Second : key.Rest;
+  return static_cast<std::uint8_t>(word >> (56 - 8 * (place % 8)));
+}
+
+// Sorts keys that are in list order by their prefixes from the given place on, a rank at a time
+// (each pass keeps the order of keys with equal ranks, so equal prefixes stay in list order);
+// spare is as long as keys.
+void SortByRanks(PrefixKey* keys, std::size_t count, std::size_t place, PrefixKey* spare) {
+  constexpr std::size_t kFew = 32;
+  for (; place < kPrefixRanks; ++place) {
+    if (count <= kFew) {
+      // Insertion keeps equal prefixes in list order.
+      for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t j = i; j > 0 && ByPrefix(keys[j], keys[j - 1]); --j) std::swap(keys[j], keys[j - 1]);
+      return;
+    }
+    if (std::all_of(keys + 1, keys + count, [&](const PrefixKey& key) { return SamePrefix(key, keys[0]); })) return;
+    std::array<std::size_t, 257> starts{};
+    for (std::size_t i = 0; i < count; ++i) ++starts[RankAt(keys[i], place) + 1u];
+    if (std::find(starts.begin(), starts.end(), count) != starts.end()) continue;  // one rank for all
+    for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
+    std::array<std::size_t, 256> next{};
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (std::size_t i = 0; i < count; ++i) spare[next[RankAt(keys[i], place)]++] = keys[i];
+    std::copy(spare, spare + count, keys);
+    for (std::size_t r = 0; r < 256; ++r)
+      if (starts[r + 1] - starts[r] > 1) SortByRanks(keys + starts[r], starts[r + 1] - starts[r], place + 1, spare);
+    return;
+  }
+}
+
+// The texts' keys in the order of the byte weights, equal texts in list order. Every thread makes
+// the keys of one slice and counts their first ranks; the keys then go to their places by their
+// first rank, and the threads share the groups of equal first ranks to sort them further.
 std::vector<PrefixKey> SortedByWeights(const ByteWeights& weights, const std::vector<std::string_view>& texts) {
   const std::size_t threads = ThreadsFor(texts.size());
   const std::size_t chunk = (texts.size() + threads - 1) / threads;
-  std::vector<PrefixKey> keys(texts.size());
+  std::vector<PrefixKey> unsorted(texts.size());
+  std::vector<std::array<std::size_t, 256>> counts(threads);
   InParallel(threads, [&](std::size_t t) {
+    counts[t].fill(0);
     for (std::size_t i = t * chunk; i < std::min(texts.size(), (t + 1) * chunk); ++i) {
       std::uint32_t rest = 0;
-      weights.Prefix(texts[i], keys[i].First, keys[i].Second, rest);
-      keys[i].Rest = std::uint64_t{rest} << 32 | i;
+      weights.Prefix(texts[i], unsorted[i].First, unsorted[i].Second, rest);
+      unsorted[i].Rest = std::uint64_t{rest} << 32 | i;
+      ++counts[t][RankAt(unsorted[i], 0)];
     }
   });
-  SortInParallel(keys, threads, [](const PrefixKey& x, const PrefixKey& y) { return ByPrefix(x, y); });
+  // Where each thread's keys of each first rank go.
+  std::array<std::size_t, 257> starts{};
+  std::vector<std::array<std::size_t, 256>> next(threads);
+  for (std::size_t r = 0; r < 256; ++r) {
+    std::size_t at = starts[r];
+    for (std::size_t t = 0; t < threads; ++t) {
+      next[t][r] = at;
+      at += counts[t][r];
+    }
+    starts[r + 1] = at;
+  }
+  std::vector<PrefixKey> keys(texts.size());
+  InParallel(threads, [&](std::size_t t) {
+    for (std::size_t i = t * chunk; i < std::min(texts.size(), (t + 1) * chunk); ++i)
+      keys[next[t][RankAt(unsorted[i], 0)]++] = unsorted[i];
+  });
+  // Each thread takes the groups that begin in its share of the keys.
+  InParallel(threads, [&](std::size_t t) {
+    for (std::size_t r = 0; r < 256; ++r) {
+      const std::size_t begin = starts[r];
+      if (begin < t * chunk || begin >= (t + 1) * chunk || starts[r + 1] - begin < 2) continue;
+      SortByRanks(keys.data() + begin, starts[r + 1] - begin, 1, unsorted.data() + begin);
+    }
+  });
+  std::vector<PrefixKey>().swap(unsorted);
   // Texts that share their first ranks stand together now, in list order: each such run that is
   // not in order by the whole texts is sorted by them, keeping equal texts in list order. Every
   // thread takes the runs that begin in its slice; the texts are read ahead, being scattered.
