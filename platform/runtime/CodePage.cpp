@@ -16,12 +16,10 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <string>
 
 namespace {
 
@@ -1047,12 +1045,13 @@ std::vector<PrefixKey> SortedByWeights(const ByteWeights& weights, const std::ve
 }  // namespace
 
 std::vector<std::size_t> CaselessOrder(const std::vector<std::string_view>& texts) {
-  std::vector<std::size_t> order(texts.size());
   if (const ByteWeights* weights = CaselessWeights()) {
     const std::vector<PrefixKey> keys = SortedByWeights(*weights, texts);
+    std::vector<std::size_t> order(keys.size());
     std::transform(keys.begin(), keys.end(), order.begin(), IndexOf);
     return order;
   }
+  std::vector<std::size_t> order(texts.size());
   std::vector<SortKeys> parts;
   std::vector<CollationKey> keys = CaselessKeys(texts, parts);
   SortCollationKeys(keys, parts.size());

@@ -99,8 +99,11 @@ TEST_F(CodePageConversion, CompareTextIgnoresCaseOnly) {
 }  // namespace
 
 TEST(CodePageOrder, LongListsSortedInRunsOnThreadsMatchOneStableSort) {
-  // Enough texts for two and for three runs: equal texts (case ignored) must stay in list order.
-  for (const std::size_t count : {40000u, 50000u}) {
+  // Enough texts for two and for three runs: equal texts (case ignored) must stay in list order,
+  // in the order read from byte weights and in the one the collator gives where letters join.
+  for (const auto& [locale, count] :
+       {std::pair("en_US", 40000u), std::pair("en_US", 50000u), std::pair("cs", 40000u)}) {
+    SetCollationLocale(locale);
     std::vector<AnsiString> texts;
     for (std::size_t i = 0; i < count; ++i) {
       // Short texts, and long ones whose sort keys share far more than their first sixteen bytes.
@@ -117,8 +120,9 @@ TEST(CodePageOrder, LongListsSortedInRunsOnThreadsMatchOneStableSort) {
     std::iota(expected.begin(), expected.end(), std::size_t{0});
     std::stable_sort(expected.begin(), expected.end(),
                      [&](std::size_t a, std::size_t b) { return AnsiCompareText(views[a], views[b]) < 0; });
-    EXPECT_EQ(CaselessOrder(views), expected) << count << " texts";
+    EXPECT_EQ(CaselessOrder(views), expected) << count << " texts, " << locale;
   }
+  SetCollationLocale("en_US");
 }
 
 namespace {
