@@ -970,10 +970,11 @@ void SortByRanks(PrefixKey* keys, std::size_t count, std::size_t place, PrefixKe
 // The texts' keys in the order of the byte weights, equal texts in list order. Every thread makes
 // the keys of one slice and counts their first ranks; the keys then go to their places by their
 // first rank, and the threads share the groups of equal first ranks to sort them further.
-std::vector<PrefixKey> SortedByWeights(const ByteWeights& weights, const std::vector<std::string_view>& texts) {
+std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const std::vector<std::string_view>& texts) {
   const std::size_t threads = ThreadsFor(texts.size());
   const std::size_t chunk = (texts.size() + threads - 1) / threads;
-  std::vector<PrefixKey> unsorted(texts.size());
+  // Left unset until the threads fill them, so that each thread takes the pages it fills.
+  auto unsorted = std::make_unique_for_overwrite<PrefixKey[]>(texts.size());
   std::vector<std::array<std::size_t, 256>> counts(threads);
   InParallel(threads, [&](std::size_t t) {
     counts[t].fill(0);
@@ -995,7 +996,7 @@ std::vector<PrefixKey> SortedByWeights(const ByteWeights& weights, const std::ve
     }
     starts[r + 1] = at;
   }
-  std::vector<PrefixKey> keys(texts.size());
+  auto keys = std::make_unique_for_overwrite<PrefixKey[]>(texts.size());
   InParallel(threads, [&](std::size_t t) {
     for (std::size_t i = t * chunk; i < std::min(texts.size(), (t + 1) * chunk); ++i)
       keys[next[t][RankAt(unsorted[i], 0)]++] = unsorted[i];
@@ -1005,20 +1006,20 @@ std::vector<PrefixKey> SortedByWeights(const ByteWeights& weights, const std::ve
     for (std::size_t r = 0; r < 256; ++r) {
       const std::size_t begin = starts[r];
       if (begin < t * chunk || begin >= (t + 1) * chunk || starts[r + 1] - begin < 2) continue;
-      SortByRanks(keys.data() + begin, starts[r + 1] - begin, 1, unsorted.data() + begin);
+      SortByRanks(keys.get() + begin, starts[r + 1] - begin, 1, unsorted.get() + begin);
     }
   });
-  std::vector<PrefixKey>().swap(unsorted);
+  unsorted.reset();
   // Texts that share their first ranks stand together now, in list order: each such run that is
   // not in order by the whole texts is sorted by them, keeping equal texts in list order. Every
   // thread takes the runs that begin in its slice; the texts are read ahead, being scattered.
   const auto less = [&](const PrefixKey& x, const PrefixKey& y) {
     return weights.Compare(texts[IndexOf(x)], texts[IndexOf(y)]) < 0;
   };
-  std::vector<std::size_t> slices(threads + 1, keys.size());
+  std::vector<std::size_t> slices(threads + 1, texts.size());
   for (std::size_t t = 0; t < threads; ++t) {
-    std::size_t& begin = slices[t] = std::min(keys.size(), t * chunk);
-    while (begin > 0 && begin < keys.size() && SamePrefix(keys[begin - 1], keys[begin])) ++begin;
+    std::size_t& begin = slices[t] = std::min(texts.size(), t * chunk);
+    while (begin > 0 && begin < texts.size() && SamePrefix(keys[begin - 1], keys[begin])) ++begin;
   }
   InParallel(threads, [&](std::size_t t) {
     constexpr std::size_t kAhead = 8;
@@ -1032,9 +1033,7 @@ std::vector<PrefixKey> SortedByWeights(const ByteWeights& weights, const std::ve
         ordered = ordered && !less(keys[k], keys[k - 1]);
         continue;
       }
-      if (!ordered)
-        std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(begin),
-                         keys.begin() + static_cast<std::ptrdiff_t>(k), less);
+      if (!ordered) std::stable_sort(keys.get() + begin, keys.get() + k, less);
       begin = k;
       ordered = true;
     }
@@ -1046,9 +1045,9 @@ std::vector<PrefixKey> SortedByWeights(const ByteWeights& weights, const std::ve
 
 std::vector<std::size_t> CaselessOrder(const std::vector<std::string_view>& texts) {
   if (const ByteWeights* weights = CaselessWeights()) {
-    const std::vector<PrefixKey> keys = SortedByWeights(*weights, texts);
-    std::vector<std::size_t> order(keys.size());
-    std::transform(keys.begin(), keys.end(), order.begin(), IndexOf);
+    const std::unique_ptr<PrefixKey[]> keys = SortedByWeights(*weights, texts);
+    std::vector<std::size_t> order(texts.size());
+    std::transform(keys.get(), keys.get() + texts.size(), order.begin(), IndexOf);
     return order;
   }
   std::vector<std::size_t> order(texts.size());
@@ -1063,8 +1062,8 @@ std::vector<std::uint32_t> CaselessRanks(const std::vector<std::string_view>& te
   std::vector<std::uint32_t> ranks(texts.size());
   std::uint32_t rank = 0;
   if (const ByteWeights* weights = CaselessWeights()) {
-    const std::vector<PrefixKey> keys = SortedByWeights(*weights, texts);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::unique_ptr<PrefixKey[]> keys = SortedByWeights(*weights, texts);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
       if (k > 0 && (!SamePrefix(keys[k - 1], keys[k]) ||
                     weights->Compare(texts[IndexOf(keys[k - 1])], texts[IndexOf(keys[k])]) != 0))
         ++rank;
