@@ -374,26 +374,29 @@ class ByteWeights {
   // The ranks of the text's first 20 primary weights, packed big-endian into 8, 8 and 4 bytes;
   // zeros past its end.
   void Prefix(std::string_view text, std::uint64_t& first, std::uint64_t& second, std::uint32_t& rest) const {
-    std::array<std::uint8_t, 20> ranks{};
+    std::array<std::uint8_t, 24> ranks{};
     std::size_t filled = 0;
-    const auto* byte = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = byte + text.size();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = begin + text.size();
+    const auto* byte = begin;
     // Most bytes give one weight that depends on no other byte.
-    for (; byte != end && filled < ranks.size(); ++byte) {
+    for (; byte != end && filled < 20; ++byte) {
       const std::uint8_t single = Primary.Single[*byte];
       if (single == 0) break;
       ranks[filled++] = single;
     }
-    if (filled < ranks.size() && byte != end) {
-      RankReader reader(
-          Primary, text.substr(static_cast<std::size_t>(byte - reinterpret_cast<const unsigned char*>(text.data()))),
-          byte == reinterpret_cast<const unsigned char*>(text.data()) ? 0 : byte[-1]);
-      for (; filled < ranks.size(); ++filled) ranks[filled] = reader.Next();
+    if (filled < 20 && byte != end) {
+      RankReader reader(Primary, text.substr(static_cast<std::size_t>(byte - begin)), byte == begin ? 0 : byte[-1]);
+      for (; filled < 20; ++filled) ranks[filled] = reader.Next();
     }
-    first = second = rest = 0;
-    for (std::size_t k = 0; k < 8; ++k) first = first << 8 | ranks[k];
-    for (std::size_t k = 8; k < 16; ++k) second = second << 8 | ranks[k];
-    for (std::size_t k = 16; k < 20; ++k) rest = rest << 8 | ranks[k];
+    std::memcpy(&first, ranks.data(), 8);
+    std::memcpy(&second, ranks.data() + 8, 8);
+    std::memcpy(&rest, ranks.data() + 16, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+      first = __builtin_bswap64(first);
+      second = __builtin_bswap64(second);
+      rest = __builtin_bswap32(rest);
+    }
   }
 
  private:
