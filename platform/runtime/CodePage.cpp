@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -369,6 +370,13 @@ class ByteWeights {
     b.remove_prefix(skip);
     if (const int order = CompareLevel(Primary, a, b, previous)) return order;
     return CompareLevel(Secondary, a, b, previous);
+  }
+
+  // The rank of the text's first primary weight; 0 for a text with none.
+  [[nodiscard]] std::uint8_t FirstRank(std::string_view text) const {
+    if (!text.empty())
+      if (const std::uint8_t single = Primary.Single[static_cast<unsigned char>(text.front())]) return single;
+    return RankReader(Primary, text, 0).Next();
   }
 
   // The ranks of the text's first 20 primary weights, packed big-endian into 8, 8 and 4 bytes;
@@ -970,49 +978,57 @@ void SortByRanks(PrefixKey* keys, std::size_t count, std::size_t place, PrefixKe
   }
 }
 
-// The texts' keys in the order of the byte weights, equal texts in list order. Every thread makes
-// the keys of one slice and counts their first ranks; the keys then go to their places by their
-// first rank, and the threads share the groups of equal first ranks to sort them further.
+// The texts' keys in the order of the byte weights, equal texts in list order. Every thread counts
+// the first ranks of one slice of the texts, so that it can then put the key of each text in its
+// place among those of equal first rank; the threads then share the groups of equal first ranks
+// to sort them further.
 std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const std::vector<std::string_view>& texts) {
   const std::size_t threads = ThreadsFor(texts.size());
   const std::size_t chunk = (texts.size() + threads - 1) / threads;
-  // Left unset until the threads fill them, so that each thread takes the pages it fills.
-  auto unsorted = std::make_unique_for_overwrite<PrefixKey[]>(texts.size());
-  std::vector<std::array<std::size_t, 256>> counts(threads);
+  const auto slice = [&](std::size_t t) {
+    return std::pair(std::min(texts.size(), t * chunk), std::min(texts.size(), (t + 1) * chunk));
+  };
+  std::vector<std::array<std::size_t, 256>> next(threads);
   InParallel(threads, [&](std::size_t t) {
-    counts[t].fill(0);
-    for (std::size_t i = t * chunk; i < std::min(texts.size(), (t + 1) * chunk); ++i) {
-      std::uint32_t rest = 0;
-      weights.Prefix(texts[i], unsorted[i].First, unsorted[i].Second, rest);
-      unsorted[i].Rest = std::uint64_t{rest} << 32 | i;
-      ++counts[t][RankAt(unsorted[i], 0)];
-    }
+    next[t].fill(0);
+    const auto [begin, end] = slice(t);
+    for (std::size_t i = begin; i < end; ++i) ++next[t][weights.FirstRank(texts[i])];
   });
   // Where each thread's keys of each first rank go.
   std::array<std::size_t, 257> starts{};
-  std::vector<std::array<std::size_t, 256>> next(threads);
   for (std::size_t r = 0; r < 256; ++r) {
     std::size_t at = starts[r];
-    for (std::size_t t = 0; t < threads; ++t) {
-      next[t][r] = at;
-      at += counts[t][r];
-    }
+    for (std::size_t t = 0; t < threads; ++t) at += std::exchange(next[t][r], at);
     starts[r + 1] = at;
   }
+  // Left unset until the threads fill them, so that each thread takes the pages it fills.
   auto keys = std::make_unique_for_overwrite<PrefixKey[]>(texts.size());
   InParallel(threads, [&](std::size_t t) {
-    for (std::size_t i = t * chunk; i < std::min(texts.size(), (t + 1) * chunk); ++i)
-      keys[next[t][RankAt(unsorted[i], 0)]++] = unsorted[i];
-  });
-  // Each thread takes the groups that begin in its share of the keys.
-  InParallel(threads, [&](std::size_t t) {
-    for (std::size_t r = 0; r < 256; ++r) {
-      const std::size_t begin = starts[r];
-      if (begin < t * chunk || begin >= (t + 1) * chunk || starts[r + 1] - begin < 2) continue;
-      SortByRanks(keys.get() + begin, starts[r + 1] - begin, 1, unsorted.get() + begin);
+    const auto [begin, end] = slice(t);
+    for (std::size_t i = begin; i < end; ++i) {
+      PrefixKey key;
+      std::uint32_t rest = 0;
+      weights.Prefix(texts[i], key.First, key.Second, rest);
+      key.Rest = std::uint64_t{rest} << 32 | i;
+      keys[next[t][RankAt(key, 0)]++] = key;
     }
   });
-  unsorted.reset();
+  // Each thread takes the groups that begin in its share of the keys, with room to move the
+  // largest of them.
+  const auto mine = [&](std::size_t t, std::size_t r) { return starts[r] >= t * chunk && starts[r] < (t + 1) * chunk; };
+  std::vector<std::size_t> spares(threads + 1, 0);
+  for (std::size_t t = 0; t < threads; ++t) {
+    std::size_t largest = 0;
+    for (std::size_t r = 0; r < 256; ++r)
+      if (mine(t, r)) largest = std::max(largest, starts[r + 1] - starts[r]);
+    spares[t + 1] = spares[t] + largest;
+  }
+  const auto spare = std::make_unique_for_overwrite<PrefixKey[]>(spares[threads]);
+  InParallel(threads, [&](std::size_t t) {
+    for (std::size_t r = 0; r < 256; ++r)
+      if (mine(t, r) && starts[r + 1] - starts[r] > 1)
+        SortByRanks(keys.get() + starts[r], starts[r + 1] - starts[r], 1, spare.get() + spares[t]);
+  });
   // Texts that share their first ranks stand together now, in list order: each such run that is
   // not in order by the whole texts is sorted by them, keeping equal texts in list order. Every
   // thread takes the runs that begin in its slice; the texts are read ahead, being scattered.
