@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "CardBook.h"
 #include "CodePage.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -139,51 +141,71 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   // The order of the last sort is of no more use: its memory goes before the sort takes its own.
   std::deque<AnsiString>().swap(FPlaced);
   std::vector<TEntry>().swap(FEntries);
-  AnsiString().swap(FText);
-  // Every entry's text in book order, with its card and the first byte of the card's line.
-  AnsiString bookText;
-  std::vector<std::uint32_t> ends;  // where each entry's text ends in bookText
-  std::vector<int> entryCards;
-  std::vector<char> initials;
+  std::vector<std::unique_ptr<char[]>>().swap(FTexts);
+  // Every entry in book order (its text, its card and the first byte of the card's line), each
+  // thread collecting those of one slice of the book, and their text into a buffer of its own. The
+  // buffer has room for the slice's lines, which its text cannot outgrow; only the pages it fills
+  // are taken.
   const auto count = static_cast<std::size_t>(cards.Count());
-  ends.reserve(count);
-  entryCards.reserve(count);
-  initials.reserve(count);
-  int card = 0;
-  for (std::string_view line : cards) {
-    const int index = card++;
-    const auto names = EntryNames(line);
-    if (!names) continue;
-    bookText += names->first;
-    bookText += kEntrySeparator;
-    bookText += names->second;
-    ends.push_back(static_cast<std::uint32_t>(bookText.size()));
-    entryCards.push_back(index);
-    initials.push_back(line.front());
+  constexpr std::size_t kPerThread = 16384;
+  const std::size_t threads = std::clamp<std::size_t>(count / kPerThread, 1, UsableProcessors());
+  const std::size_t chunk = (count + threads - 1) / threads;
+  std::vector<std::string_view> texts(count);
+  const auto entryCards = std::make_unique_for_overwrite<int[]>(count);
+  const auto initials = std::make_unique_for_overwrite<char[]>(count);
+  std::vector<std::size_t> found(threads);
+  FTexts.resize(threads);
+  const auto lines = cards.begin();
+  constexpr std::size_t kAhead = 8;  // scattered reads are asked for this far ahead
+  InParallel(threads, [&](std::size_t t) {
+    const std::size_t begin = std::min(count, t * chunk);
+    const std::size_t end = std::min(count, (t + 1) * chunk);
+    const auto line = [&](std::size_t k) { return lines[static_cast<std::ptrdiff_t>(k)]; };
+    std::size_t size = 0;
+    for (std::size_t k = begin; k < end; ++k) size += line(k).size();
+    FTexts[t] = std::make_unique_for_overwrite<char[]>(size + (end - begin) * kEntrySeparator.size());
+    char* out = FTexts[t].get();
+    std::size_t entry = begin;
+    for (std::size_t k = begin; k < end; ++k) {
+      if (k + kAhead < end) __builtin_prefetch(line(k + kAhead).data());
+      const auto names = EntryNames(line(k));
+      if (!names) continue;
+      char* const text = out;
+      out = std::copy(names->first.begin(), names->first.end(), out);
+      out = std::copy(kEntrySeparator.begin(), kEntrySeparator.end(), out);
+      out = std::copy(names->second.begin(), names->second.end(), out);
+      texts[entry] = std::string_view(text, static_cast<std::size_t>(out - text));
+      entryCards[entry] = static_cast<int>(k);
+      initials[entry] = line(k).front();
+      ++entry;
+    }
+    found[t] = entry - begin;
+  });
+  // Lines with no entry left gaps at the ends of the slices.
+  std::size_t total = found[0];
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t from = t * chunk;
+    const auto at = [](auto& items, std::size_t k) { return items.begin() + static_cast<std::ptrdiff_t>(k); };
+    std::copy(at(texts, from), at(texts, from + found[t]), at(texts, total));
+    std::copy_n(&entryCards[from], found[t], &entryCards[total]);
+    std::copy_n(&initials[from], found[t], &initials[total]);
+    total += found[t];
   }
-  auto textOf = [&](std::size_t k) {
-    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
-    return std::string_view(bookText).substr(begin, ends[k] - begin);
-  };
-  const std::vector<std::size_t> order = [&] {
-    std::vector<std::string_view> texts;
-    texts.reserve(ends.size());
-    for (std::size_t k = 0; k < ends.size(); ++k) texts.push_back(textOf(k));
-    return CaselessOrder(texts);
-  }();
+  texts.resize(total);
 
-  // The text again in the entries' order, so that a fill reads it front to back. The entries are
-  // read in that order, scattered over memory: read ahead.
-  FEntries.reserve(order.size());
-  FText.reserve(bookText.size());  // never grows past this, so the views into it stay valid
-  constexpr std::size_t kAhead = 16;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + 2 * kAhead < order.size()) __builtin_prefetch(&ends[order[k + 2 * kAhead]]);
-    if (k + kAhead < order.size()) __builtin_prefetch(textOf(order[k + kAhead]).data());
-    const std::size_t entry = order[k];
-    const std::string_view text = textOf(entry);
-    const std::size_t offset = FText.size();
-    FText.append(text);
-    FEntries.push_back({std::string_view(FText).substr(offset, text.size()), entryCards[entry], initials[entry]});
-  }
+  const std::vector<std::size_t> order = CaselessOrder(texts);
+  FEntries.resize(total);
+  InParallel(threads, [&](std::size_t t) {
+    const std::size_t end = std::min(total, (t + 1) * chunk);
+    for (std::size_t k = std::min(total, t * chunk); k < end; ++k) {
+      if (k + kAhead < end) {
+        const std::size_t ahead = order[k + kAhead];
+        __builtin_prefetch(&texts[ahead]);
+        __builtin_prefetch(&entryCards[ahead]);
+        __builtin_prefetch(&initials[ahead]);
+      }
+      const std::size_t entry = order[k];
+      FEntries[k] = {texts[entry], entryCards[entry], initials[entry]};
+    }
+  });
 }

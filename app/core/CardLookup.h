@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,7 @@ class TLetterListOrder {
   void Place(const TStringList& cards, int card);
 
   std::optional<std::uint64_t> FRevision;
-  AnsiString FText;                // the entries' text, in their order at the last full sort
-  std::deque<AnsiString> FPlaced;  // the text of entries placed since then
+  std::vector<std::unique_ptr<char[]>> FTexts;  // the entries' text, in book order at the last full sort
+  std::deque<AnsiString> FPlaced;               // the text of entries placed since then
   std::vector<TEntry> FEntries;
 };

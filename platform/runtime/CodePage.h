@@ -16,6 +16,9 @@
 [[nodiscard]] unsigned AnsiCodePage();
 // Makes the process use another code page from now on (tests, or a locale change at start-up).
 void SetAnsiCodePage(unsigned codePage);
+// Makes the process compare text as the given ICU locale does ("cs", "da_DK"); by default the
+// user's. Only while no other thread compares (tests).
+void SetCollationLocale(std::string_view locale);
 // The name of the code page's character set, as the converters and HTML know it ("windows-1252").
 [[nodiscard]] const char* AnsiCodePageCharset();
 

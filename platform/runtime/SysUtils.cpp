@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 AnsiString Format(const char* format, ...) {
   va_list args;
@@ -79,6 +82,21 @@ unsigned UsableProcessors() {
   CPU_ZERO(&cpus);
   if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
   return static_cast<unsigned>(std::max(CPU_COUNT(&cpus), 1));
+}
+
+void InParallel(std::size_t count, const std::function<void(std::size_t)>& job) {
+  std::vector<std::thread> helpers;
+  std::size_t started = 1;
+  for (; started < count; ++started) {
+    try {
+      helpers.emplace_back(job, started);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (count > 0) job(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (std::size_t i = started; i < count; ++i) job(i);
 }
 
 void ReturnFreedMemory() {

@@ -3,6 +3,7 @@
 // exceptions carrying a text, and the few string and file-name helpers the units call.
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,5 +65,7 @@ class ERegistryException : public Exception {
 
 // The processors this process may run on (its affinity mask, which taskset narrows), at least one.
 [[nodiscard]] unsigned UsableProcessors();
+// Runs job(0) to job(count - 1), on threads of their own where threads can be had.
+void InParallel(std::size_t count, const std::function<void(std::size_t)>& job);
 // Hands the heap's free pages back to the system, after a window has dropped large data.
 void ReturnFreedMemory();

@@ -176,4 +176,20 @@ TEST(LetterList, TheKeptOrderFollowsEveryChangeOfTheBook) {
   }
 }
 
+TEST(LetterList, ALargeBookCollectedInSlicesKeepsTheOrderOfOneSort) {
+  // Enough cards for slices on several threads, with lines that have no entry in each slice and
+  // equal entries (case aside) all over the book.
+  TStringList cards;
+  for (int i = 0; i < 50000; ++i) {
+    if (i % 997 == 0) {
+      cards.Add(i % 2 ? "no entry" : "");
+      continue;
+    }
+    const char* surnames[] = {"Smith", "smith", "\xC9lan", "Smithsonian-Westbrook-Harrington", "O'Brien", ""};
+    cards.Add(BuildCardLine(Card(surnames[i % 6], i % 7 ? "Alexandra Maria" : "alexandra maria")));
+  }
+  TLetterListOrder order;
+  EXPECT_EQ(Listed(order.Entries(cards)), FreshOrder(cards));
+}
+
 }  // namespace
