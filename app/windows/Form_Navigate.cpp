@@ -50,10 +50,23 @@ void TFormNavigate::Fill(char letter) {
   list->Clear();
   if (!Form_Main) return;
   list->BeginUpdate();
+  const std::vector<TLetterListOrder::TEntry>& entries = FOrder.Entries(Form_Main->Cards);
+  auto listed = [letter](const TLetterListOrder::TEntry& entry) {
+    return letter == '?' || LetterMatches(entry.Initial, letter);
+  };
+  // The list's room taken at once: growing it item by item would hold its old and new memory.
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+  for (const TLetterListOrder::TEntry& entry : entries) {
+    if (!listed(entry)) continue;
+    ++count;
+    bytes += entry.Text.size();
+  }
+  list->Reserve(count, bytes);
   // Each entry keeps the index of its card: equal entries, and entries that begin another
   // card's line, still fetch their own card.
-  for (const TLetterListOrder::TEntry& entry : FOrder.Entries(Form_Main->Cards))
-    if (letter == '?' || LetterMatches(entry.Initial, letter)) list->AddObject(entry.Text, entry.Card);
+  for (const TLetterListOrder::TEntry& entry : entries)
+    if (listed(entry)) list->AddObject(entry.Text, entry.Card);
   list->EndUpdateInOrder();
 }
 

@@ -235,6 +235,8 @@ class TListBox::TItems final : public QAbstractListModel {
     endResetModel();
   }
 
+  void ReserveBytes(std::size_t bytes) { Bytes.reserve(Bytes.size() + bytes); }
+
   void Clear() {
     Reset({});
     std::string().swap(Bytes);  // gives the memory back, which an assignment of {} would keep
@@ -307,6 +309,14 @@ int TListBox::AddObject(std::string_view item, int object) {
 void TListBox::Clear() {
   std::vector<TSpan>().swap(FPending);
   FItems->Clear();
+}
+
+void TListBox::Reserve(std::size_t count, std::size_t bytes) {
+  FItems->ReserveBytes(bytes);
+  if (FUpdating > 0)
+    FPending.reserve(FPending.size() + count);
+  else
+    FItems->Rows.reserve(FItems->Rows.size() + count);
 }
 
 void TListBox::BeginUpdate() {

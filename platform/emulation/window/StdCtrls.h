@@ -82,6 +82,8 @@ class TListBox : public QListView {
   // sorted to.
   int AddObject(std::string_view item, int object);
   void Clear();
+  // Room for count more items of bytes bytes of text in all, so that adding them grows nothing.
+  void Reserve(std::size_t count, std::size_t bytes);
   // Between the two, added items are only collected; EndUpdate puts them in order at once.
   void BeginUpdate();
   void EndUpdate();
