@@ -49,19 +49,30 @@ bool LetterMatches(char c, char letter) {
          static_cast<char>(byte) == GreekLetterPairs[position + 1];
 }
 
-std::optional<AnsiString> LetterListEntry(std::string_view line) {
+bool AppendLetterListEntry(std::string_view line, AnsiString& text) {
   const auto names = EntryNames(line);
-  if (!names) return std::nullopt;
+  if (!names) return false;
+  text.reserve(text.size() + names->first.size() + kEntrySeparator.size() + names->second.size());
+  text += names->first;
+  text += kEntrySeparator;
+  text += names->second;
+  return true;
+}
+
+std::optional<AnsiString> LetterListEntry(std::string_view line) {
   AnsiString entry;
-  entry.reserve(names->first.size() + kEntrySeparator.size() + names->second.size());
-  entry += names->first;
-  entry += kEntrySeparator;
-  entry += names->second;
+  if (!AppendLetterListEntry(line, entry)) return std::nullopt;
   return entry;
+}
+
+std::size_t LetterListEntrySize(std::string_view line) {
+  const auto names = EntryNames(line);
+  return names ? names->first.size() + kEntrySeparator.size() + names->second.size() : 0;
 }
 
 const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TStringList& cards) {
   if (FRevision == cards.Revision()) return FEntries;
+  LetGoOfTexts();
   const std::optional<std::vector<TStringList::TChange>> changes =
       FRevision ? cards.ChangesSince(*FRevision) : std::nullopt;
   FRevision.reset();
@@ -71,6 +82,17 @@ const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TSt
   }
   FRevision = cards.Revision();
   return FEntries;
+}
+
+void TLetterListOrder::LetGoOfTexts() {
+  if (FSortTexts.empty()) return;
+  for (TEntry& entry : FEntries) entry.Text = {};
+  std::vector<std::unique_ptr<char[]>>().swap(FSortTexts);
+}
+
+std::size_t TLetterListOrder::TextBytes() const {
+  if (FSortedEntries == 0) return 0;
+  return (FTextBytes + FSortedEntries - 1) / FSortedEntries * FEntries.size();
 }
 
 bool TLetterListOrder::Follow(const TStringList& cards, const std::vector<TStringList::TChange>& changes) {
@@ -122,26 +144,23 @@ void TLetterListOrder::Remove(int card) {
 
 void TLetterListOrder::Place(const TStringList& cards, int card) {
   const std::string_view line = cards[card];
-  const auto names = EntryNames(line);
-  if (!names) return;
-  AnsiString& text = FPlaced.emplace_back();
-  text.reserve(names->first.size() + kEntrySeparator.size() + names->second.size());
-  text += names->first;
-  text += kEntrySeparator;
-  text += names->second;
+  const std::optional<AnsiString> text = LetterListEntry(line);
+  if (!text) return;
   // Before the first entry that sorts after it: a greater text, or an equal one of a later card.
+  // The entries in the list are those of unchanged cards, so their lines give their text.
+  AnsiString other;
   const auto at = std::partition_point(FEntries.begin(), FEntries.end(), [&](const TEntry& entry) {
-    const int order = AnsiCompareText(entry.Text, text);
+    other.clear();
+    AppendLetterListEntry(cards[entry.Card], other);
+    const int order = AnsiCompareText(other, *text);
     return order < 0 || (order == 0 && entry.Card < card);
   });
-  FEntries.insert(at, TEntry{text, card, line.front()});
+  FEntries.insert(at, TEntry{{}, card, line.front()});
 }
 
 void TLetterListOrder::SortAll(const TStringList& cards) {
   // The order of the last sort is of no more use: its memory goes before the sort takes its own.
-  std::deque<AnsiString>().swap(FPlaced);
   std::vector<TEntry>().swap(FEntries);
-  std::vector<std::unique_ptr<char[]>>().swap(FTexts);
   // Every entry in book order (its text, its card and the first byte of the card's line), each
   // thread collecting those of one slice of the book, and their text into a buffer of its own. The
   // buffer has room for the slice's lines, which its text cannot outgrow; only the pages it fills
@@ -154,7 +173,7 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   const auto entryCards = std::make_unique_for_overwrite<int[]>(count);
   const auto initials = std::make_unique_for_overwrite<char[]>(count);
   std::vector<std::size_t> found(threads);
-  FTexts.resize(threads);
+  std::vector<std::unique_ptr<char[]>> bookTexts(threads);
   const auto lines = cards.begin();
   constexpr std::size_t kAhead = 8;  // scattered reads are asked for this far ahead
   InParallel(threads, [&](std::size_t t) {
@@ -163,8 +182,8 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
     const auto line = [&](std::size_t k) { return lines[static_cast<std::ptrdiff_t>(k)]; };
     std::size_t size = 0;
     for (std::size_t k = begin; k < end; ++k) size += line(k).size();
-    FTexts[t] = std::make_unique_for_overwrite<char[]>(size + (end - begin) * kEntrySeparator.size());
-    char* out = FTexts[t].get();
+    bookTexts[t] = std::make_unique_for_overwrite<char[]>(size + (end - begin) * kEntrySeparator.size());
+    char* out = bookTexts[t].get();
     std::size_t entry = begin;
     for (std::size_t k = begin; k < end; ++k) {
       if (k + kAhead < end) __builtin_prefetch(line(k + kAhead).data());
@@ -194,6 +213,9 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   texts.resize(total);
 
   const std::vector<std::size_t> order = CaselessOrder(texts);
+  FSortedEntries = total;
+  FTextBytes = 0;
+  for (std::string_view text : texts) FTextBytes += text.size();
   FEntries.resize(total);
   InParallel(threads, [&](std::size_t t) {
     const std::size_t end = std::min(total, (t + 1) * chunk);
@@ -208,4 +230,5 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
       FEntries[k] = {texts[entry], entryCards[entry], initials[entry]};
     }
   });
+  FSortTexts = std::move(bookTexts);
 }

@@ -3,7 +3,6 @@
 // letter list's entries and initial-letter filter.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -29,21 +28,34 @@ inline constexpr std::string_view GreekLetterPairs =
 
 // "surname, first name" as stored; nullopt for a line with fewer than two separators.
 [[nodiscard]] std::optional<AnsiString> LetterListEntry(std::string_view line);
+// LetterListEntry appended to text; false, and text as it was, for a line without an entry.
+bool AppendLetterListEntry(std::string_view line, AnsiString& text);
+// The size of LetterListEntry(line), 0 for a line without an entry.
+[[nodiscard]] std::size_t LetterListEntrySize(std::string_view line);
 
 // The letter list's entries of a book in the order its sorted list shows them (the locale's, case
 // ignored; equal entries in book order), each with its card. The order is worked out again only
 // when the book's lines have changed, so that filling the list is one pass over the entries; after
-// a few stored, added or deleted cards only their entries are placed again.
+// a few stored, added or deleted cards only their entries are placed again. The texts a full sort
+// made are read until the list lets them go; then an entry's text is read from its card's line.
 class TLetterListOrder {
  public:
   struct TEntry {
-    std::string_view Text;  // as LetterListEntry gives it
+    std::string_view Text;  // as LetterListEntry gives it, while the list holds the texts
     int Card;               // index of the card line
     char Initial;           // first byte of the card line
   };
 
   // Valid until the next call.
   [[nodiscard]] const std::vector<TEntry>& Entries(const TStringList& cards);
+  // add(text, card) for each entry of Entries(cards) listed under letter ('?' for all), in order.
+  template <class Add>
+  void ForEachListed(const TStringList& cards, char letter, Add add);
+  // About the size of the text of all entries (at the last full sort, a mean size an entry since).
+  [[nodiscard]] std::size_t TextBytes() const;
+  // Lets go of the texts a full sort made, which the fills read until the book changes: the
+  // entries' texts are empty from then on.
+  void LetGoOfTexts();
 
  private:
   void SortAll(const TStringList& cards);
@@ -53,7 +65,35 @@ class TLetterListOrder {
   void Place(const TStringList& cards, int card);
 
   std::optional<std::uint64_t> FRevision;
-  std::vector<std::unique_ptr<char[]>> FTexts;  // the entries' text, in book order at the last full sort
-  std::deque<AnsiString> FPlaced;               // the text of entries placed since then
   std::vector<TEntry> FEntries;
+  std::size_t FTextBytes = 0;  // of the entries at the last full sort
+  std::size_t FSortedEntries = 0;
+  std::vector<std::unique_ptr<char[]>> FSortTexts;  // the entries' texts from the last full sort
 };
+
+template <class Add>
+void TLetterListOrder::ForEachListed(const TStringList& cards, char letter, Add add) {
+  const std::vector<TEntry>& entries = Entries(cards);
+  const auto listed = [letter](const TEntry& entry) { return letter == '?' || LetterMatches(entry.Initial, letter); };
+  if (!FSortTexts.empty()) {
+    for (const TEntry& entry : entries)
+      if (listed(entry)) add(entry.Text, entry.Card);
+    return;
+  }
+  // The texts are read from the lines, which are scattered over the book: the views, then the
+  // lines they point to, are asked for ahead of their turn.
+  constexpr std::size_t kAhead = 8;
+  const std::size_t count = entries.size();
+  const auto lines = cards.begin();
+  AnsiString text;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + 2 * kAhead < count && listed(entries[k + 2 * kAhead]))
+      __builtin_prefetch(&lines[entries[k + 2 * kAhead].Card]);
+    if (k + kAhead < count && listed(entries[k + kAhead])) __builtin_prefetch(lines[entries[k + kAhead].Card].data());
+    const TEntry& entry = entries[k];
+    if (!listed(entry)) continue;
+    text.clear();
+    AppendLetterListEntry(lines[entry.Card], text);
+    add(std::string_view(text), entry.Card);
+  }
+}

@@ -1,5 +1,7 @@
 #include "Form_Navigate.h"
 
+#include <algorithm>
+
 #include "Buttons.h"
 #include "CardLookup.h"
 #include "FormFrame.h"
@@ -50,23 +52,17 @@ void TFormNavigate::Fill(char letter) {
   list->Clear();
   if (!Form_Main) return;
   list->BeginUpdate();
-  const std::vector<TLetterListOrder::TEntry>& entries = FOrder.Entries(Form_Main->Cards);
-  auto listed = [letter](const TLetterListOrder::TEntry& entry) {
-    return letter == '?' || LetterMatches(entry.Initial, letter);
-  };
+  const TStringList& cards = Form_Main->Cards;
+  const std::vector<TLetterListOrder::TEntry>& entries = FOrder.Entries(cards);
   // The list's room taken at once: growing it item by item would hold its old and new memory.
-  std::size_t count = 0;
-  std::size_t bytes = 0;
-  for (const TLetterListOrder::TEntry& entry : entries) {
-    if (!listed(entry)) continue;
-    ++count;
-    bytes += entry.Text.size();
-  }
-  list->Reserve(count, bytes);
+  const auto count =
+      static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [letter](const auto& entry) {
+        return letter == '?' || LetterMatches(entry.Initial, letter);
+      }));
+  list->Reserve(count, entries.empty() ? 0 : (FOrder.TextBytes() + entries.size() - 1) / entries.size() * count);
   // Each entry keeps the index of its card: equal entries, and entries that begin another
   // card's line, still fetch their own card.
-  for (const TLetterListOrder::TEntry& entry : entries)
-    if (listed(entry)) list->AddObject(entry.Text, entry.Card);
+  FOrder.ForEachListed(cards, letter, [list](std::string_view text, int card) { list->AddObject(text, card); });
   list->EndUpdateInOrder();
 }
 
@@ -116,5 +112,6 @@ void TFormNavigate::FormClose() {
   if (ChosenButton) ChosenButton->SetCaptionColor(kCaption);
   // The entries are listed afresh at every activation: a closed window keeps only their order.
   ui->LB_Name->Clear();
+  FOrder.LetGoOfTexts();
   ReturnFreedMemory();
 }

@@ -89,10 +89,10 @@ void PrintTo(const ListedEntry& entry, std::ostream* out) {
   *out << "{" << entry.Text << ", " << entry.Card << "}";
 }
 
-std::vector<ListedEntry> Listed(const std::vector<TLetterListOrder::TEntry>& entries) {
+std::vector<ListedEntry> Listed(const TStringList& cards, const std::vector<TLetterListOrder::TEntry>& entries) {
   std::vector<ListedEntry> listed;
   for (const TLetterListOrder::TEntry& entry : entries)
-    listed.push_back({AnsiString(entry.Text), entry.Card, entry.Initial});
+    listed.push_back({LetterListEntry(cards[entry.Card]).value_or("(none)"), entry.Card, entry.Initial});
   return listed;
 }
 
@@ -113,7 +113,7 @@ TEST(LetterList, TheKeptOrderFollowsEveryChangeOfTheBook) {
   cards.Add("");
   TStringList undo;
   TLetterListOrder order;
-  EXPECT_EQ(Listed(order.Entries(cards)), FreshOrder(cards));
+  EXPECT_EQ(Listed(cards, order.Entries(cards)), FreshOrder(cards));
 
   using Change = std::function<void()>;
   // Changes of single cards place their entries again; the others sort all entries afresh. Both
@@ -172,7 +172,7 @@ TEST(LetterList, TheKeptOrderFollowsEveryChangeOfTheBook) {
   };
   for (const auto& [name, change] : changes) {
     change();
-    EXPECT_EQ(Listed(order.Entries(cards)), FreshOrder(cards)) << "after " << name;
+    EXPECT_EQ(Listed(cards, order.Entries(cards)), FreshOrder(cards)) << "after " << name;
   }
 }
 
@@ -189,7 +189,7 @@ TEST(LetterList, ALargeBookCollectedInSlicesKeepsTheOrderOfOneSort) {
     cards.Add(BuildCardLine(Card(surnames[i % 6], i % 7 ? "Alexandra Maria" : "alexandra maria")));
   }
   TLetterListOrder order;
-  EXPECT_EQ(Listed(order.Entries(cards)), FreshOrder(cards));
+  EXPECT_EQ(Listed(cards, order.Entries(cards)), FreshOrder(cards));
 }
 
 }  // namespace
