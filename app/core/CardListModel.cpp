@@ -140,20 +140,34 @@ std::size_t PiecesFor(std::size_t count) {
 }
 
 // Sorts on threads of their own where the machine has them: pieces first, then merged in pairs.
-template <typename Iterator, typename Less>
-void SortInPieces(Iterator first, Iterator last, Less less) {
+// The merges share one buffer, taken here: memory a thread takes stays with the thread's own heap,
+// which gives back less of it.
+template <typename T, typename Less>
+void SortInPieces(typename std::vector<T>::iterator first, typename std::vector<T>::iterator last, Less less) {
   const auto size = static_cast<std::size_t>(last - first);
   const std::size_t pieces = PiecesFor(size);
   std::vector<std::size_t> bounds;
   for (std::size_t t = 0; t <= pieces; ++t) bounds.push_back(size * t / pieces);
   auto at = [&](std::size_t i) { return first + static_cast<std::ptrdiff_t>(i); };
   RunInParallel(pieces, [&](std::size_t t) { std::sort(at(bounds[t]), at(bounds[t + 1]), less); });
+  std::vector<T> buffer;
   while (bounds.size() > 2) {
-    std::vector<std::size_t> next;
+    // Each pair's first piece is moved to the buffer, then merged with the second into place.
     const std::size_t pairs = (bounds.size() - 1) / 2;
+    std::vector<std::size_t> held{0};
+    for (std::size_t k = 0; k < pairs; ++k) held.push_back(held.back() + bounds[2 * k + 1] - bounds[2 * k]);
+    buffer.resize(held.back());
     RunInParallel(pairs, [&](std::size_t k) {
-      std::inplace_merge(at(bounds[2 * k]), at(bounds[2 * k + 1]), at(bounds[2 * k + 2]), less);
+      const auto left = buffer.begin() + static_cast<std::ptrdiff_t>(held[k]);
+      const auto leftEnd = std::move(at(bounds[2 * k]), at(bounds[2 * k + 1]), left);
+      auto right = at(bounds[2 * k + 1]);
+      const auto rightEnd = at(bounds[2 * k + 2]);
+      auto out = at(bounds[2 * k]);
+      auto from = left;
+      while (from != leftEnd && right != rightEnd) *out++ = less(*right, *from) ? *right++ : *from++;
+      std::move(from, leftEnd, out);
     });
+    std::vector<std::size_t> next;
     for (std::size_t k = 0; k < pairs; ++k) next.push_back(bounds[2 * k]);
     if ((bounds.size() - 1) % 2 == 1) next.push_back(bounds[bounds.size() - 2]);
     next.push_back(bounds.back());
@@ -183,7 +197,7 @@ std::vector<std::size_t> PieceBounds(std::size_t count, const Begins& begins) {
 template <typename CardOf, typename KeyOf>
 void SortByKeys(std::vector<TSortEntry>& entries, std::size_t from, const CardOf& cardOf, const KeyOf& keyOf) {
   const std::size_t count = entries.size();
-  SortInPieces(entries.begin(), entries.end(), EntryLess());
+  SortInPieces<TSortEntry>(entries.begin(), entries.end(), EntryLess());
   // startsGroup[i]: the key of entry i differs from that of entry i - 1 in the chunks read so far
   // (kReadOn while the group it starts is read on).
   constexpr std::uint8_t kSameGroup = 0, kNewGroup = 1, kReadOn = 2;
@@ -203,7 +217,7 @@ void SortByKeys(std::vector<TSortEntry>& entries, std::size_t from, const CardOf
     const auto first = entries.begin() + static_cast<std::ptrdiff_t>(begin);
     const auto last = entries.begin() + static_cast<std::ptrdiff_t>(end);
     if (onThreads)
-      SortInPieces(first, last, EntryLess());
+      SortInPieces<TSortEntry>(first, last, EntryLess());
     else
       std::sort(first, last, EntryLess());
     startsGroup[begin] = kNewGroup;

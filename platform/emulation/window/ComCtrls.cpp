@@ -99,9 +99,7 @@ TListView::TListView(QWidget* parent)
   FItemsView->setResizeMode(QListView::Adjust);
   FItemsView->setMovement(QListView::Static);
   FItemsView->setDragEnabled(true);  // a static list turns dragging off
-  FReportView->verticalHeader()->hide();
-  FReportView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  FReportView->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  SetUpRowHeader();
   FReportView->setWordWrap(false);
   FReportView->horizontalHeader()->setSectionsClickable(true);
   FReportView->horizontalHeader()->setHighlightSections(false);
@@ -113,6 +111,24 @@ TListView::TListView(QWidget* parent)
 }
 
 TListView::~TListView() = default;
+
+void TListView::SetUpRowHeader() {
+  QHeaderView* header = FReportView->verticalHeader();
+  header->hide();
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+void TListView::ReleaseRowLayouts() {
+  // The report's row header keeps a size for each row it had, and the list's layout the place of
+  // each item: a new header, and a new layout (made by a change of the list's mode and back), start
+  // with none.
+  FReportView->setVerticalHeader(new QHeaderView(Qt::Vertical, FReportView));
+  SetUpRowHeader();
+  FItemsView->setViewMode(QListView::IconMode);
+  FItemsView->setViewMode(QListView::ListMode);
+  FItemsView->setDragEnabled(true);  // a static list turns dragging off
+}
 
 void TListView::SetModel(QAbstractItemModel* model) {
   FModel = model;

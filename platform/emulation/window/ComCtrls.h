@@ -38,6 +38,9 @@ class TListView final : public TControl {
   void SetColor(const QColor& colour);
   // Sizes every report column to its content (as far as the first thousand rows show it).
   void AutoSizeColumns();
+  // Lets go of the memory the views laid their rows out in, which they keep after the model's rows
+  // are gone; call it once the model is empty.
+  void ReleaseRowLayouts();
 
   // The selected rows, in the list's order; -1 from Selected() when there is none.
   [[nodiscard]] std::vector<int> SelectedRows() const;
@@ -63,6 +66,7 @@ class TListView final : public TControl {
   template <class TView>
   class TDragView;
   void PopupAt(QAbstractItemView* view, const QPoint& position);
+  void SetUpRowHeader();
 
   QAbstractItemModel* FModel = nullptr;
   QItemSelectionModel* FSelection = nullptr;
