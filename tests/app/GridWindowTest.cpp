@@ -243,14 +243,17 @@ TEST_F(GridWindow, SortsByMenuAndByColumnAndKeepsKeyAndViewBetweenOpenings) {
   });
 }
 
-// Closed, the list view holds no rows, nor the header its report sized them in; opened again, its
-// items are laid out, dragged and sorted as before.
+// Only the view shown holds the rows, and closed, the list view holds none, nor the header its
+// report sized them in; opened again, its items are laid out, dragged and sorted as before.
 TEST_F(GridWindow, ClosedItHoldsNoRowsAndOpensAgainAsBefore) {
   Start({CardLine("B", "", "1", "b@x.org"), CardLine("A", "", "2", "a@x.org"), CardLine("C", "", "3")});
   FakeOpener opener(Folder);
   QPointer<QHeaderView> rowHeader;
   TFormGrid* grid = Grid([&](TFormGrid& g) {
-    rowHeader = g.Controls().LV->ReportView()->verticalHeader();
+    TListView* list = g.Controls().LV;
+    EXPECT_EQ(list->ReportView()->verticalHeader()->count(), 0);  // the icons are shown
+    ChooseView(g, 3);
+    rowHeader = list->ReportView()->verticalHeader();
     EXPECT_EQ(rowHeader->count(), 3);
     UserClick(g.Controls().VxSpeedButton5);
   });
@@ -261,15 +264,6 @@ TEST_F(GridWindow, ClosedItHoldsNoRowsAndOpensAgainAsBefore) {
   Grid([&](TFormGrid& g) {
     TListView* list = g.Controls().LV;
     EXPECT_EQ(Names(g), (std::vector<std::string>{"A", "B", "C"}));
-    QListView* items = list->ItemsView();
-    EXPECT_EQ(items->gridSize(), QSize(90, 64));
-    EXPECT_EQ(items->movement(), QListView::Static);
-    EXPECT_EQ(ItemRect(g, 1).top(), ItemRect(g, 0).top());  // side by side
-    EXPECT_EQ(ItemRect(g, 1).left(), ItemRect(g, 0).left() + 90);
-    SelectRows(g, {0});
-    DragRowOnto(g, 0, g.Controls().VxSpeedButton1);
-    EXPECT_EQ(opener.Opened(1), "mailto:a@x.org\n");
-    ChooseView(g, 3);
     QHeaderView* rows = list->ReportView()->verticalHeader();
     EXPECT_FALSE(rows->isVisible());
     EXPECT_EQ(rows->count(), 3);
@@ -278,6 +272,15 @@ TEST_F(GridWindow, ClosedItHoldsNoRowsAndOpensAgainAsBefore) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));  // Phone
     EXPECT_EQ(Names(g), (std::vector<std::string>{"B", "A", "C"}));
+    ChooseView(g, 0);
+    QListView* items = list->ItemsView();
+    EXPECT_EQ(items->gridSize(), QSize(90, 64));
+    EXPECT_EQ(items->movement(), QListView::Static);
+    EXPECT_EQ(ItemRect(g, 1).top(), ItemRect(g, 0).top());  // side by side
+    EXPECT_EQ(ItemRect(g, 1).left(), ItemRect(g, 0).left() + 90);
+    SelectRows(g, {1});
+    DragRowOnto(g, 1, g.Controls().VxSpeedButton1);
+    EXPECT_EQ(opener.Opened(1), "mailto:a@x.org\n");
   });
 }
 
