@@ -62,7 +62,7 @@ class TDistinctValues {
 
 namespace {
 
-// SortCards, whose working memory is freed when it returns: about 14 bytes a card, with the
+// SortCards, whose working memory is freed when it returns: up to 17 bytes a card, with the
 // ranks of one field's distinct values at a time.
 void SortLines(TStringList& cards) {
   const auto lines = cards.begin();
