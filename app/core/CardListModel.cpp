@@ -225,40 +225,53 @@ void SortByKeys(std::vector<TSortEntry>& entries, std::size_t from, const CardOf
       startsGroup[i] = SameChunk(entries[i - 1], entries[i]) ? kSameGroup : kNewGroup;
   };
   constexpr std::uint32_t kNotRead = 0xFFFFFFFF;
-  std::vector<std::uint32_t> entryOf;  // card -> its entry, for the cards whose next chunk is read
-  for (std::size_t at = from + kChunkBytes;; at += kChunkBytes) {
-    const std::vector<std::size_t> bounds =
-        PieceBounds(count, [&](std::size_t i) { return startsGroup[i] != kSameGroup; });
-    const std::size_t pieces = bounds.size() - 1;
-    entryOf.assign(count, kNotRead);
-    std::vector<char> opened(pieces, 0);
-    RunInParallel(pieces, [&](std::size_t p) {
-      forGroups(bounds[p], bounds[p + 1], [&](std::size_t begin, std::size_t end) {
-        if (end - begin < 2 || !ChunkGoesOn(entries[begin])) return;
-        startsGroup[begin] = kReadOn;
-        opened[p] = 1;
-        for (std::size_t i = begin; i < end; ++i) entryOf[cardOf(entries[i])] = static_cast<std::uint32_t>(i);
-      });
+  std::vector<std::uint32_t> entryOf(count, kNotRead);  // card -> its entry, for the cards read on
+  // Flags the groups in [begin, end) that are read on (two entries or more whose last chunk goes
+  // on) and notes where their cards' entries are, the others' cards as not read. True for any.
+  auto markGroups = [&](std::size_t begin, std::size_t end) {
+    bool any = false;
+    forGroups(begin, end, [&](std::size_t first, std::size_t last) {
+      const bool readOn = last - first > 1 && ChunkGoesOn(entries[first]);
+      if (readOn) startsGroup[first] = kReadOn;
+      any = any || readOn;
+      for (std::size_t i = first; i < last; ++i)
+        entryOf[cardOf(entries[i])] = readOn ? static_cast<std::uint32_t>(i) : kNotRead;
     });
-    if (std::find(opened.begin(), opened.end(), 1) == opened.end()) break;
+    return any;
+  };
+  // Group starts stay group starts, so the pieces stay whole groups from round to round.
+  const std::vector<std::size_t> bounds =
+      PieceBounds(count, [&](std::size_t i) { return startsGroup[i] != kSameGroup; });
+  const std::size_t pieces = bounds.size() - 1;
+  std::vector<char> marked(pieces, 0);
+  RunInParallel(pieces, [&](std::size_t p) { marked[p] = markGroups(bounds[p], bounds[p + 1]) ? 1 : 0; });
+  for (std::size_t at = from + kChunkBytes; std::find(marked.begin(), marked.end(), 1) != marked.end();
+       at += kChunkBytes) {
     RunInParallel(pieces, [&](std::size_t p) {
       std::string scratch;
       for (std::size_t card = count * p / pieces; card < count * (p + 1) / pieces; ++card)
         if (entryOf[card] != kNotRead) SetChunk(entries[entryOf[card]], Chunk(keyOf(card, scratch), at));
     });
-    // A group long enough is sorted on several threads of its own; the others share the threads.
+    // Each group read on is sorted by the chunk just read, and its own groups marked for the next
+    // round. A group long enough is sorted on several threads of its own; the others share them.
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> longGroups(pieces);
     RunInParallel(pieces, [&](std::size_t p) {
+      marked[p] = 0;
       forGroups(bounds[p], bounds[p + 1], [&](std::size_t begin, std::size_t end) {
         if (startsGroup[begin] != kReadOn) return;
-        if (PiecesFor(end - begin) > 1)
+        if (PiecesFor(end - begin) > 1) {
           longGroups[p].emplace_back(begin, end);
-        else
-          sortGroup(begin, end, false);
+          return;
+        }
+        sortGroup(begin, end, false);
+        if (markGroups(begin, end)) marked[p] = 1;
       });
     });
-    for (const auto& groups : longGroups)
-      for (const auto& [begin, end] : groups) sortGroup(begin, end, true);
+    for (std::size_t p = 0; p < pieces; ++p)
+      for (const auto& [begin, end] : longGroups[p]) {
+        sortGroup(begin, end, true);
+        if (markGroups(begin, end)) marked[p] = 1;
+      }
   }
 }
 
