@@ -1,9 +1,10 @@
 // The program's memory over a session on a book of generated cards (1,000,000 unless given):
 // vab_bench_memory [CARDS]. The main window starts on the book; then every window is opened once
 // (and the list view sorted by each column, the letter list filtered) and every command that
-// reads the whole book runs once. After each step it prints the resident memory and the step's
-// peak (VmRSS, and VmHWM, reset as the step begins), and the program's private memory and the step's
-// peak, each beside the size of the book file. Private memory is the resident memory less the file pages mapped (the
+// reads the whole book runs once. After each step (and, indented, after the list view's opening
+// and each of its sorts) it prints the resident memory and the step's peak (VmRSS, and VmHWM, reset
+// as the step begins), and the program's private memory and the step's peak, each beside the size
+// of the book file. Private memory is the resident memory less the file pages mapped (the
 // book and a restored backup are mapped, and their pages are the system's file cache, which a program that reads a file
 // also fills); the kernel keeps no peak of it, so a thread samples it every millisecond.
 
@@ -96,11 +97,15 @@ void BeginStep() {
   PrivatePeak->Reset();
 }
 
-void Report(const char* step) {
+// The peaks of the parts of a step printed so far, which count in the step's own.
+double PartsPeak = 0;
+double PartsPrivatePeak = 0;
+
+void Print(const char* step, double peak, double ownPeak) {
   const double rss = StatusMiB("VmRSS");
-  const double peak = StatusMiB("VmHWM");
   const double own = ResidentAndPrivateMiB().second;
-  const double ownPeak = std::max(own, PrivatePeak->Peak());
+  peak = std::max(peak, StatusMiB("VmHWM"));
+  ownPeak = std::max({ownPeak, own, PrivatePeak->Peak()});
   WorstRatio = std::max(WorstRatio, peak / BookMiB);
   WorstPrivateRatio = std::max(WorstPrivateRatio, ownPeak / BookMiB);
   std::printf(
@@ -108,6 +113,19 @@ void Report(const char* step) {
       "(%4.2fx)\n",
       step, rss, rss / BookMiB, peak, peak / BookMiB, own, own / BookMiB, ownPeak, ownPeak / BookMiB);
   std::fflush(stdout);
+}
+
+// A part of a step: its own peak, which the step's line counts too.
+void ReportPart(const char* part) {
+  PartsPeak = std::max(PartsPeak, StatusMiB("VmHWM"));
+  PartsPrivatePeak = std::max({PartsPrivatePeak, ResidentAndPrivateMiB().second, PrivatePeak->Peak()});
+  Print((std::string("  ") + part).c_str(), 0, 0);
+  BeginStep();
+}
+
+void Report(const char* step) {
+  Print(step, PartsPeak, PartsPrivatePeak);
+  PartsPeak = PartsPrivatePeak = 0;
   BeginStep();
 }
 
@@ -171,8 +189,12 @@ int main(int argc, char** argv) {
             [](QWidget* window) {
               auto* grid = dynamic_cast<TFormGrid*>(window);
               if (!grid) return;
-              for (int column = TCardListModel::kColumnCount - 1; column >= 0; --column)
+              ReportPart("opened");
+              for (int column = TCardListModel::kColumnCount - 1; column >= 0; --column) {
                 grid->LVColumnClick(nullptr, column);
+                const QString caption = grid->Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+                ReportPart(("sorted by " + caption.toStdString()).c_str());
+              }
             });
   Report("list view opened, sorted by every column");
 

@@ -62,13 +62,14 @@ class TDistinctValues {
 
 namespace {
 
-// SortCards, whose working memory is freed when it returns.
+// SortCards, whose working memory is freed when it returns: up to 17 bytes a card, with the
+// ranks of one field's distinct values at a time.
 void SortLines(TStringList& cards) {
-  const std::vector<std::string_view> lines(cards.begin(), cards.end());
-  const std::size_t count = lines.size();
+  const auto lines = cards.begin();
+  const auto count = static_cast<std::size_t>(cards.Count());
   if (count < 2) return;
-  std::vector<std::size_t> order(count);
-  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
 
   // Orders the runs of lines that agree so far by one field at a time; a run whose lines still
   // agree goes on to the next field. Each field's distinct values are ranked once, so a value
@@ -77,30 +78,31 @@ void SortLines(TStringList& cards) {
   std::vector<TRun> runs{{0, count}};
   std::vector<std::uint32_t> rank(count);
   std::vector<std::uint32_t> cursor(count, 0);  // where each line's current field begins
-  std::vector<char> more(count, 1);             // the line has a field at the current level
-  std::vector<char> inRun(count, 0);
-  std::vector<std::size_t> scratch;
+  constexpr std::uint8_t kMore = 1;             // the line has a field at the current level
+  constexpr std::uint8_t kInRun = 2;            // the line is in one of the runs
+  std::vector<std::uint8_t> state(count, kMore);
+  std::vector<std::uint32_t> scratch;
   std::vector<std::uint32_t> tally;
   while (!runs.empty()) {
     // The lines of the runs are read in book order, which walks the memory once.
     std::size_t active = 0;
     for (const TRun& run : runs) {
       active += run.End - run.Begin;
-      for (std::size_t k = run.Begin; k < run.End; ++k) inRun[order[k]] = 1;
+      for (std::size_t k = run.Begin; k < run.End; ++k) state[order[k]] |= kInRun;
     }
     TDistinctValues distinct(std::min<std::size_t>(active, 4096));
     for (std::size_t i = 0; i < count; ++i) {
-      if (!inRun[i]) continue;
-      inRun[i] = 0;
+      if (!(state[i] & kInRun)) continue;
+      state[i] &= ~kInRun;
       std::string_view value;
-      if (more[i]) {
-        const std::string_view rest = lines[i].substr(cursor[i]);
+      if (state[i] & kMore) {
+        const std::string_view rest = lines[static_cast<std::ptrdiff_t>(i)].substr(cursor[i]);
         const void* separator = rest.empty() ? nullptr : std::memchr(rest.data(), kFieldSeparator, rest.size());
         const std::size_t length =
             separator ? static_cast<std::size_t>(static_cast<const char*>(separator) - rest.data()) : rest.size();
         value = rest.substr(0, length);
         cursor[i] += static_cast<std::uint32_t>(std::min(length + 1, rest.size()));
-        more[i] = separator && length + 1 < rest.size();
+        if (!separator || length + 1 >= rest.size()) state[i] &= ~kMore;
       }
       rank[i] = distinct.Number(value);
     }
@@ -122,13 +124,13 @@ void SortLines(TStringList& cards) {
         std::copy(scratch.begin(), scratch.end(), first);
       } else {
         std::sort(first, last,
-                  [&](std::size_t a, std::size_t b) { return rank[a] != rank[b] ? rank[a] < rank[b] : a < b; });
+                  [&](std::uint32_t a, std::uint32_t b) { return rank[a] != rank[b] ? rank[a] < rank[b] : a < b; });
       }
       for (std::size_t k = run.Begin; k < run.End;) {
         std::size_t e = k + 1;
-        bool further = more[order[k]];
+        bool further = (state[order[k]] & kMore) != 0;
         for (; e < run.End && rank[order[e]] == rank[order[k]]; ++e)
-          if (more[order[e]]) further = true;
+          if (state[order[e]] & kMore) further = true;
         if (e - k > 1 && further) next.push_back({k, e});
         k = e;
       }

@@ -91,42 +91,187 @@ void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& jo
   for (std::size_t i = helpers.size() + 1; i < count; ++i) job(i);
 }
 
-// A row's place in an order: 24 bytes of its key past the bytes every key shares, as three numbers
-// in byte order, the key's length, and what decides between equal keys.
+// A row's place in an order while it is sorted: a chunk of its key (see Chunk) as two numbers,
+// and what decides between equal keys. Twelve bytes a row.
 struct TSortEntry {
-  std::uint64_t High;
-  std::uint64_t Middle;
-  std::uint64_t Low;
-  std::uint32_t Length;
+  std::uint32_t High;
+  std::uint32_t Low;
   std::uint32_t Tie;
 };
 
-std::uint64_t Word(std::string_view text, std::size_t from) {
+constexpr std::size_t kChunkBytes = 7;
+constexpr std::uint64_t kChunkGoesOn = kChunkBytes + 1;
+
+// Seven bytes of a key from offset from, zeros past its end, then how many of its bytes are left
+// there (kChunkGoesOn for more than seven), as one number in byte order: keys compare as their
+// chunks do, and equal chunks that go on are decided by the next chunk.
+std::uint64_t Chunk(std::string_view key, std::size_t from) {
   std::uint64_t value = 0;
-  for (std::size_t i = from; i < from + 8; ++i)
-    value = (value << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
-  return value;
+  for (std::size_t i = from; i < from + kChunkBytes; ++i)
+    value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+  const std::size_t left = key.size() > from ? key.size() - from : 0;
+  return (value << 8) | std::min<std::uint64_t>(left, kChunkGoesOn);
+}
+
+void SetChunk(TSortEntry& entry, std::uint64_t chunk) {
+  entry.High = static_cast<std::uint32_t>(chunk >> 32);
+  entry.Low = static_cast<std::uint32_t>(chunk);
+}
+
+bool SameChunk(const TSortEntry& a, const TSortEntry& b) {
+  return a.High == b.High && a.Low == b.Low;
+}
+
+bool ChunkGoesOn(const TSortEntry& entry) {
+  return (entry.Low & 0xFFU) == kChunkGoesOn;
+}
+
+struct EntryLess {
+  bool operator()(const TSortEntry& a, const TSortEntry& b) const {
+    if (a.High != b.High) return a.High < b.High;
+    if (a.Low != b.Low) return a.Low < b.Low;
+    return a.Tie < b.Tie;
+  }
+};
+
+// How many threads share the work on count rows.
+std::size_t PiecesFor(std::size_t count) {
+  return std::clamp<std::size_t>(count / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
 }
 
 // Sorts on threads of their own where the machine has them: pieces first, then merged in pairs.
+// The merges share one buffer, taken here: memory a thread takes stays with the thread's own heap,
+// which gives back less of it.
 template <typename T, typename Less>
-void SortInPieces(std::vector<T>& items, Less less) {
-  const std::size_t pieces =
-      std::clamp<std::size_t>(items.size() / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
+void SortInPieces(typename std::vector<T>::iterator first, typename std::vector<T>::iterator last, Less less) {
+  const auto size = static_cast<std::size_t>(last - first);
+  const std::size_t pieces = PiecesFor(size);
   std::vector<std::size_t> bounds;
-  for (std::size_t t = 0; t <= pieces; ++t) bounds.push_back(items.size() * t / pieces);
-  auto at = [&](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  for (std::size_t t = 0; t <= pieces; ++t) bounds.push_back(size * t / pieces);
+  auto at = [&](std::size_t i) { return first + static_cast<std::ptrdiff_t>(i); };
   RunInParallel(pieces, [&](std::size_t t) { std::sort(at(bounds[t]), at(bounds[t + 1]), less); });
+  std::vector<T> buffer;
   while (bounds.size() > 2) {
-    std::vector<std::size_t> next;
+    // Each pair's first piece is moved to the buffer, then merged with the second into place.
     const std::size_t pairs = (bounds.size() - 1) / 2;
+    std::vector<std::size_t> held{0};
+    for (std::size_t k = 0; k < pairs; ++k) held.push_back(held.back() + bounds[2 * k + 1] - bounds[2 * k]);
+    buffer.resize(held.back());
     RunInParallel(pairs, [&](std::size_t k) {
-      std::inplace_merge(at(bounds[2 * k]), at(bounds[2 * k + 1]), at(bounds[2 * k + 2]), less);
+      const auto left = buffer.begin() + static_cast<std::ptrdiff_t>(held[k]);
+      const auto leftEnd = std::move(at(bounds[2 * k]), at(bounds[2 * k + 1]), left);
+      auto right = at(bounds[2 * k + 1]);
+      const auto rightEnd = at(bounds[2 * k + 2]);
+      auto out = at(bounds[2 * k]);
+      auto from = left;
+      while (from != leftEnd && right != rightEnd) *out++ = less(*right, *from) ? *right++ : *from++;
+      std::move(from, leftEnd, out);
     });
+    std::vector<std::size_t> next;
     for (std::size_t k = 0; k < pairs; ++k) next.push_back(bounds[2 * k]);
     if ((bounds.size() - 1) % 2 == 1) next.push_back(bounds[bounds.size() - 2]);
     next.push_back(bounds.back());
     bounds = std::move(next);
+  }
+}
+
+// Splits [0, count) into about equal pieces whose bounds are places where begins(place) holds.
+template <typename Begins>
+std::vector<std::size_t> PieceBounds(std::size_t count, const Begins& begins) {
+  const std::size_t pieces = PiecesFor(count);
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t p = 1; p < pieces; ++p) {
+    std::size_t at = std::max(count * p / pieces, bounds.back());
+    while (at < count && !begins(at)) ++at;
+    bounds.push_back(at);
+  }
+  bounds.push_back(count);
+  return bounds;
+}
+
+// Orders the entries by their keys, then by their ties. Each entry holds the chunk of its key at
+// offset from; cardOf(entry) is the card whose key keyOf(card, scratch) reads. The entries are
+// sorted by chunk; then, while some group of two entries or more agrees on every chunk read so far
+// and its last chunk goes on, the next chunk of each such entry is read and each such group sorted
+// by it. The chunks are read in card order, which walks the book's memory once a round.
+template <typename CardOf, typename KeyOf>
+void SortByKeys(std::vector<TSortEntry>& entries, std::size_t from, const CardOf& cardOf, const KeyOf& keyOf) {
+  const std::size_t count = entries.size();
+  SortInPieces<TSortEntry>(entries.begin(), entries.end(), EntryLess());
+  // startsGroup[i]: the key of entry i differs from that of entry i - 1 in the chunks read so far
+  // (kReadOn while the group it starts is read on).
+  constexpr std::uint8_t kSameGroup = 0, kNewGroup = 1, kReadOn = 2;
+  std::vector<std::uint8_t> startsGroup(count + 1, kNewGroup);
+  for (std::size_t i = 1; i < count; ++i)
+    startsGroup[i] = SameChunk(entries[i - 1], entries[i]) ? kSameGroup : kNewGroup;
+  // Calls found(begin, end) for each group in [begin, end), which begins and ends at group starts.
+  auto forGroups = [&](std::size_t begin, std::size_t end, const auto& found) {
+    for (std::size_t i = begin; i < end;) {
+      std::size_t next = i + 1;
+      while (next < end && startsGroup[next] == kSameGroup) ++next;
+      found(i, next);
+      i = next;
+    }
+  };
+  auto sortGroup = [&](std::size_t begin, std::size_t end, bool onThreads) {
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = entries.begin() + static_cast<std::ptrdiff_t>(end);
+    if (onThreads)
+      SortInPieces<TSortEntry>(first, last, EntryLess());
+    else
+      std::sort(first, last, EntryLess());
+    startsGroup[begin] = kNewGroup;
+    for (std::size_t i = begin + 1; i < end; ++i)
+      startsGroup[i] = SameChunk(entries[i - 1], entries[i]) ? kSameGroup : kNewGroup;
+  };
+  constexpr std::uint32_t kNotRead = 0xFFFFFFFF;
+  std::vector<std::uint32_t> entryOf(count, kNotRead);  // card -> its entry, for the cards read on
+  // Flags the groups in [begin, end) that are read on (two entries or more whose last chunk goes
+  // on) and notes where their cards' entries are, the others' cards as not read. True for any.
+  auto markGroups = [&](std::size_t begin, std::size_t end) {
+    bool any = false;
+    forGroups(begin, end, [&](std::size_t first, std::size_t last) {
+      const bool readOn = last - first > 1 && ChunkGoesOn(entries[first]);
+      if (readOn) startsGroup[first] = kReadOn;
+      any = any || readOn;
+      for (std::size_t i = first; i < last; ++i)
+        entryOf[cardOf(entries[i])] = readOn ? static_cast<std::uint32_t>(i) : kNotRead;
+    });
+    return any;
+  };
+  // Group starts stay group starts, so the pieces stay whole groups from round to round.
+  const std::vector<std::size_t> bounds =
+      PieceBounds(count, [&](std::size_t i) { return startsGroup[i] != kSameGroup; });
+  const std::size_t pieces = bounds.size() - 1;
+  std::vector<char> marked(pieces, 0);
+  RunInParallel(pieces, [&](std::size_t p) { marked[p] = markGroups(bounds[p], bounds[p + 1]) ? 1 : 0; });
+  for (std::size_t at = from + kChunkBytes; std::find(marked.begin(), marked.end(), 1) != marked.end();
+       at += kChunkBytes) {
+    RunInParallel(pieces, [&](std::size_t p) {
+      std::string scratch;
+      for (std::size_t card = count * p / pieces; card < count * (p + 1) / pieces; ++card)
+        if (entryOf[card] != kNotRead) SetChunk(entries[entryOf[card]], Chunk(keyOf(card, scratch), at));
+    });
+    // Each group read on is sorted by the chunk just read, and its own groups marked for the next
+    // round. A group long enough is sorted on several threads of its own; the others share them.
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> longGroups(pieces);
+    RunInParallel(pieces, [&](std::size_t p) {
+      marked[p] = 0;
+      forGroups(bounds[p], bounds[p + 1], [&](std::size_t begin, std::size_t end) {
+        if (startsGroup[begin] != kReadOn) return;
+        if (PiecesFor(end - begin) > 1) {
+          longGroups[p].emplace_back(begin, end);
+          return;
+        }
+        sortGroup(begin, end, false);
+        if (markGroups(begin, end)) marked[p] = 1;
+      });
+    });
+    for (std::size_t p = 0; p < pieces; ++p)
+      for (const auto& [begin, end] : longGroups[p]) {
+        sortGroup(begin, end, true);
+        if (markGroups(begin, end)) marked[p] = 1;
+      }
   }
 }
 
@@ -169,6 +314,7 @@ void TCardListModel::Fill(const TStringList& cards, int sortKey) {
   FSortKey = sortKey;
   Order(sortKey);
   endResetModel();
+  ReturnFreedMemory();  // the sort's working memory
 }
 
 std::string_view TCardListModel::CardText(std::size_t card, int column, std::string& scratch) const {
@@ -180,9 +326,9 @@ std::string_view TCardListModel::CardText(std::size_t card, int column, std::str
 std::vector<std::uint32_t> TCardListModel::SortedCards(int column) const {
   const bool byName = column == colName;
   const std::size_t count = FCount;
-  const std::size_t pieces = std::clamp<std::size_t>(count / kRowsPerThread, 1, std::min(UsableProcessors(), 8u));
+  const std::size_t pieces = PiecesFor(count);
   auto firstOf = [&](std::size_t p) { return count * p / pieces; };
-  // Past the bytes that every key shares, 24 bytes of each key decide most comparisons.
+  // The bytes that every key shares are skipped.
   std::string firstScratch;
   const std::string first(count > 0 ? CardText(0, column, firstScratch) : std::string_view());
   std::vector<std::size_t> commons(pieces, first.size());
@@ -199,74 +345,18 @@ std::vector<std::uint32_t> TCardListModel::SortedCards(int column) const {
     commons[p] = common;
   });
   const std::size_t common = *std::min_element(commons.begin(), commons.end());
-  const std::size_t held = common + 24;  // a key no longer than this is held whole by its entry
   // Equal names stand in book order; other equal keys in name order, and so in book order too.
-  // Each piece of the book keeps the bytes of its keys past the held ones, for the ties below.
   std::vector<TSortEntry> entries(count);
-  std::vector<std::string> tails(pieces);
-  std::vector<std::uint32_t> tailAt(count);  // card -> where its key's tail starts in its piece's tails
   RunInParallel(pieces, [&](std::size_t p) {
     std::string scratch;
     for (std::size_t card = firstOf(p); card < firstOf(p + 1); ++card) {
-      const std::string_view key = CardText(card, column, scratch);
-      entries[card] = {Word(key, common), Word(key, common + 8), Word(key, common + 16),
-                       static_cast<std::uint32_t>(key.size()),
-                       byName ? static_cast<std::uint32_t>(card) : FNameRank[card]};
-      tailAt[card] = static_cast<std::uint32_t>(tails[p].size());
-      if (key.size() > held) tails[p].append(key.substr(held));
+      entries[card].Tie = byName ? static_cast<std::uint32_t>(card) : FNameRank[card];
+      SetChunk(entries[card], Chunk(CardText(card, column, scratch), common));
     }
   });
   auto cardOf = [&](const TSortEntry& entry) { return byName ? entry.Tie : FByName[entry.Tie]; };
-  auto tailOf = [&](const TSortEntry& entry) {
-    const std::size_t card = cardOf(entry);
-    std::size_t p = card * pieces / std::max<std::size_t>(count, 1);
-    while (p + 1 < pieces && firstOf(p + 1) <= card) ++p;
-    while (p > 0 && firstOf(p) > card) --p;
-    return std::string_view(tails[p]).substr(tailAt[card], entry.Length > held ? entry.Length - held : 0);
-  };
-  // First by the bytes the entries hold; a key held whole is then in place (a prefix before the
-  // longer key).
-  SortInPieces(entries, [](const TSortEntry& a, const TSortEntry& b) {
-    if (a.High != b.High) return a.High < b.High;
-    if (a.Middle != b.Middle) return a.Middle < b.Middle;
-    if (a.Low != b.Low) return a.Low < b.Low;
-    if (a.Length != b.Length) return a.Length < b.Length;
-    return a.Tie < b.Tie;
-  });
-  // Then each run of entries that hold the same bytes and a longer key among them, by the bytes
-  // past the held ones (keys hold no NUL, so equal held bytes mean an equal start). Pieces of the
-  // entries that begin at the start of a run are done on threads of their own.
-  auto sameBytes = [&](std::size_t i, std::size_t j) {
-    return entries[i].High == entries[j].High && entries[i].Middle == entries[j].Middle &&
-           entries[i].Low == entries[j].Low;
-  };
-  std::vector<std::size_t> bounds(pieces + 1, entries.size());
-  for (std::size_t p = 0; p < pieces; ++p) {
-    std::size_t at = std::max(firstOf(p), p > 0 ? bounds[p - 1] : 0);
-    while (at > 0 && at < entries.size() && sameBytes(at - 1, at)) ++at;
-    bounds[p] = at;
-  }
-  RunInParallel(pieces, [&](std::size_t p) {
-    std::vector<std::pair<std::string_view, TSortEntry>> run;
-    for (std::size_t begin = bounds[p]; begin < bounds[p + 1];) {
-      std::size_t end = begin + 1;
-      bool longer = entries[begin].Length > held;
-      while (end < entries.size() && sameBytes(begin, end)) {
-        longer = longer || entries[end].Length > held;
-        ++end;
-      }
-      if (longer && end - begin > 1) {
-        run.clear();
-        for (std::size_t i = begin; i < end; ++i) run.emplace_back(tailOf(entries[i]), entries[i]);
-        std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
-          const int byKey = a.first.compare(b.first);
-          return byKey != 0 ? byKey < 0 : a.second.Tie < b.second.Tie;
-        });
-        for (std::size_t i = begin; i < end; ++i) entries[i] = run[i - begin].second;
-      }
-      begin = end;
-    }
-  });
+  SortByKeys(entries, common, cardOf,
+             [&](std::size_t card, std::string& scratch) { return CardText(card, column, scratch); });
   std::vector<std::uint32_t> cards(entries.size());
   for (std::size_t i = 0; i < cards.size(); ++i) cards[i] = cardOf(entries[i]);
   return cards;
@@ -295,6 +385,7 @@ void TCardListModel::SortBy(int sortKey) {
   }
   changePersistentIndexList(persistent, moved);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  ReturnFreedMemory();  // the sort's working memory
 }
 
 AnsiString TCardListModel::Text(int row, int column) const {

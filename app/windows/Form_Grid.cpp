@@ -145,8 +145,11 @@ void TFormGrid::FormActivate() {
 }
 
 void TFormGrid::FormClose() {
-  // The items are made afresh at every activation: a closed window keeps none of them.
+  // The items are made afresh at every activation: a closed window keeps none of them, nor the
+  // views their layout.
   FModel->Release();
+  ui->LV->ReleaseRowLayouts();
+  ReturnFreedMemory();
 }
 
 void TFormGrid::resizeEvent(QResizeEvent* event) {

@@ -173,4 +173,24 @@ TEST(CardList, LongKeysThatDifferLateSortAsAPlainSortDoes) {
   }
 }
 
+// Keys that are each other's prefixes, ending at and around every place where a sort reads on: the
+// shorter first, whatever the byte that follows (the highest a field holds included), and the phone column past
+// the bytes every key shares.
+TEST(CardList, KeysThatArePrefixesOfEachOtherSortShorterFirst) {
+  std::vector<std::string> keys;
+  for (std::size_t length = 0; length <= 30; ++length)
+    for (const char* end : {"", "!", "\xFE"}) keys.push_back(std::string(length, 'm') + end);
+  TStringList cards;
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) cards.Add(Line(*it, "", "", "", "", "+30-210-" + *it));
+  std::vector<std::string> expected = keys;
+  std::sort(expected.begin(), expected.end(),
+            [](const std::string& a, const std::string& b) { return CompareOrdinal(a, b) < 0; });
+  TCardListModel model;
+  model.Fill(cards, TCardListModel::kSortByName);
+  EXPECT_EQ(Column(model, TCardListModel::colName), expected);
+  model.SortBy(TCardListModel::SortKeyOfColumn(TCardListModel::colPhone));
+  for (std::string& key : expected) key.insert(0, "+30-210-");
+  EXPECT_EQ(Column(model, TCardListModel::colPhone), expected);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -239,6 +240,47 @@ TEST_F(GridWindow, SortsByMenuAndByColumnAndKeepsKeyAndViewBetweenOpenings) {
     EXPECT_EQ(g.Controls().LV->SelCount(), 0);
     ChooseSort(g, 0);
     EXPECT_EQ(Names(g), (std::vector<std::string>{"Abe", "Zed", "lee", "\xC9mile"}));
+  });
+}
+
+// Only the view shown holds the rows, and closed, the list view holds none, nor the header its
+// report sized them in; opened again, its items are laid out, dragged and sorted as before.
+TEST_F(GridWindow, ClosedItHoldsNoRowsAndOpensAgainAsBefore) {
+  Start({CardLine("B", "", "1", "b@x.org"), CardLine("A", "", "2", "a@x.org"), CardLine("C", "", "3")});
+  FakeOpener opener(Folder);
+  QPointer<QHeaderView> rowHeader;
+  TFormGrid* grid = Grid([&](TFormGrid& g) {
+    TListView* list = g.Controls().LV;
+    EXPECT_EQ(list->ReportView()->verticalHeader()->count(), 0);  // the icons are shown
+    ChooseView(g, 3);
+    rowHeader = list->ReportView()->verticalHeader();
+    EXPECT_EQ(rowHeader->count(), 3);
+    UserClick(g.Controls().VxSpeedButton5);
+  });
+  ASSERT_NE(grid, nullptr);
+  EXPECT_FALSE(grid->isVisible());
+  EXPECT_EQ(grid->Model().rowCount(), 0);
+  EXPECT_TRUE(rowHeader.isNull());
+  Grid([&](TFormGrid& g) {
+    TListView* list = g.Controls().LV;
+    EXPECT_EQ(Names(g), (std::vector<std::string>{"A", "B", "C"}));
+    QHeaderView* rows = list->ReportView()->verticalHeader();
+    EXPECT_FALSE(rows->isVisible());
+    EXPECT_EQ(rows->count(), 3);
+    EXPECT_EQ(rows->sectionResizeMode(0), QHeaderView::Fixed);
+    QHeaderView* header = list->ReportView()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));  // Phone
+    EXPECT_EQ(Names(g), (std::vector<std::string>{"B", "A", "C"}));
+    ChooseView(g, 0);
+    QListView* items = list->ItemsView();
+    EXPECT_EQ(items->gridSize(), QSize(90, 64));
+    EXPECT_EQ(items->movement(), QListView::Static);
+    EXPECT_EQ(ItemRect(g, 1).top(), ItemRect(g, 0).top());  // side by side
+    EXPECT_EQ(ItemRect(g, 1).left(), ItemRect(g, 0).left() + 90);
+    SelectRows(g, {1});
+    DragRowOnto(g, 1, g.Controls().VxSpeedButton1);
+    EXPECT_EQ(opener.Opened(1), "mailto:a@x.org\n");
   });
 }
 

@@ -82,6 +82,20 @@ TEST(StringListEditing, BadIndexRaisesListError) {
   EXPECT_NO_THROW(list.Insert(1, "end"));
 }
 
+// A reorder takes every line once; an order that names a line twice, or one past the end, or that
+// is short, raises and leaves the lines as they were.
+TEST(StringListEditing, ReorderTakesEachLineOnce) {
+  TStringList list;
+  list.SetText("a\r\nb\r\nc\r\nd\r\ne\r\n");
+  list.Reorder({3, 0, 4, 2, 1});  // cycles of three and two
+  EXPECT_EQ((Lines{list.begin(), list.end()}), (Lines{"d", "a", "e", "c", "b"}));
+  const std::vector<std::vector<std::uint32_t>> bad = {{0, 0, 1, 2, 3}, {0, 1, 2, 3, 5}, {0, 1, 2, 3}};
+  for (const std::vector<std::uint32_t>& order : bad) {
+    EXPECT_THROW(list.Reorder(order), EStringListError);
+    EXPECT_EQ((Lines{list.begin(), list.end()}), (Lines{"d", "a", "e", "c", "b"}));
+  }
+}
+
 // What is worked out from the lines is kept until the revision moves: every operation that can
 // change the lines moves it, and one that only reads does not.
 TEST(StringListEditing, EveryChangeMovesTheRevision) {

@@ -167,13 +167,31 @@ void TStringList::Exchange(int index1, int index2) {
   Changed({TChange::Exchange, index1, index2});
 }
 
-void TStringList::Reorder(const std::vector<std::size_t>& order) {
-  if (order.size() != Lines.size())
+void TStringList::Reorder(const std::vector<std::uint32_t>& order) {
+  const std::size_t count = Lines.size();
+  if (order.size() != count)
     throw EStringListError("List index out of bounds (" + IntToStr(static_cast<std::int64_t>(order.size())) + ")");
-  std::vector<std::string_view> reordered;
-  reordered.reserve(Lines.size());
-  for (std::size_t i : order) reordered.push_back(Lines.at(i));
-  Lines = std::move(reordered);
+  std::vector<bool> done(count);
+  for (std::uint32_t from : order) {
+    if (from >= count || done[from])
+      throw EStringListError("List index out of bounds (" + IntToStr(static_cast<std::int64_t>(from)) + ")");
+    done[from] = true;
+  }
+  // A cycle at a time: each place takes its line from the place order names, and the cycle's
+  // first line goes to the place that names it.
+  done.assign(count, false);
+  for (std::size_t start = 0; start < count; ++start) {
+    if (done[start]) continue;
+    const std::string_view first = Lines[start];
+    std::size_t place = start;
+    while (order[place] != start) {
+      done[place] = true;
+      Lines[place] = Lines[order[place]];
+      place = order[place];
+    }
+    done[place] = true;
+    Lines[place] = first;
+  }
   Changed();
 }
 

@@ -99,9 +99,7 @@ TListView::TListView(QWidget* parent)
   FItemsView->setResizeMode(QListView::Adjust);
   FItemsView->setMovement(QListView::Static);
   FItemsView->setDragEnabled(true);  // a static list turns dragging off
-  FReportView->verticalHeader()->hide();
-  FReportView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  FReportView->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  SetUpRowHeader();
   FReportView->setWordWrap(false);
   FReportView->horizontalHeader()->setSectionsClickable(true);
   FReportView->horizontalHeader()->setHighlightSections(false);
@@ -114,15 +112,60 @@ TListView::TListView(QWidget* parent)
 
 TListView::~TListView() = default;
 
+void TListView::SetUpRowHeader() {
+  QHeaderView* header = FReportView->verticalHeader();
+  header->hide();
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+void TListView::ReleaseRowLayouts() {
+  ReleaseReportRows();
+  ReleaseItemPlaces();
+}
+
+void TListView::ReleaseReportRows() {
+  // The row header keeps a size for each row it had: a new header starts with none.
+  FReportView->setVerticalHeader(new QHeaderView(Qt::Vertical, FReportView));
+  SetUpRowHeader();
+}
+
+void TListView::ReleaseItemPlaces() {
+  // The list's layout keeps the place of each item it had: a change of the list's mode and back
+  // makes a new layout, which starts with none.
+  FItemsView->setViewMode(QListView::IconMode);
+  FItemsView->setViewMode(QListView::ListMode);
+  FItemsView->setDragEnabled(true);  // a static list turns dragging off
+}
+
 void TListView::SetModel(QAbstractItemModel* model) {
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(FItemsView), static_cast<QAbstractItemView*>(FReportView)})
+    if (view->model()) Detach(view);
   FModel = model;
   QItemSelectionModel* old = FSelection;
   FSelection = new TRowSelectionModel(model, this);
-  FItemsView->setModel(model);
-  FReportView->setModel(model);
-  FItemsView->setSelectionModel(FSelection);
-  FReportView->setSelectionModel(FSelection);
+  Attach(CurrentView());
   delete old;
+}
+
+void TListView::Attach(QAbstractItemView* view) {
+  if (!FModel || view->model() == FModel) return;
+  QItemSelectionModel* before = view->selectionModel();
+  view->setModel(FModel);
+  QItemSelectionModel* made = view->selectionModel();
+  view->setSelectionModel(FSelection);
+  // The selection models the view made for itself are no longer used.
+  for (QItemSelectionModel* own : {before, made})
+    if (own && own != FSelection && own->parent() == view) delete own;
+}
+
+void TListView::Detach(QAbstractItemView* view) {
+  view->setModel(nullptr);
+  if (view == FReportView)
+    ReleaseReportRows();
+  else
+    ReleaseItemPlaces();
 }
 
 void TListView::SetViewStyle(TViewStyle style) {
@@ -150,13 +193,18 @@ void TListView::SetViewStyle(TViewStyle style) {
       break;
     case TViewStyle::vsReport:
       FReportView->setIconSize(QSize(16, 16));
-      AutoSizeColumns();
       break;
   }
-  const bool hadFocus = CurrentView() && CurrentView()->hasFocus();
+  // Only the view shown holds the rows: the hidden one lets go of its layout of them.
+  QAbstractItemView* shown = report ? static_cast<QAbstractItemView*>(FReportView) : FItemsView;
+  QAbstractItemView* hidden = report ? static_cast<QAbstractItemView*>(FItemsView) : FReportView;
+  const bool hadFocus = shown->hasFocus();
+  Attach(shown);
   FItemsView->setVisible(!report);
   FReportView->setVisible(report);
-  if (hadFocus) CurrentView()->setFocus();
+  if (hidden->model()) Detach(hidden);
+  if (hadFocus) shown->setFocus();
+  if (report) AutoSizeColumns();
   FItemsView->doItemsLayout();
 }
 

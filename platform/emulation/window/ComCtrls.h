@@ -38,6 +38,9 @@ class TListView final : public TControl {
   void SetColor(const QColor& colour);
   // Sizes every report column to its content (as far as the first thousand rows show it).
   void AutoSizeColumns();
+  // Lets go of the memory the views laid their rows out in, which they keep after the model's rows
+  // are gone; call it once the model is empty. (The view not shown holds no rows.)
+  void ReleaseRowLayouts();
 
   // The selected rows, in the list's order; -1 from Selected() when there is none.
   [[nodiscard]] std::vector<int> SelectedRows() const;
@@ -63,6 +66,12 @@ class TListView final : public TControl {
   template <class TView>
   class TDragView;
   void PopupAt(QAbstractItemView* view, const QPoint& position);
+  void SetUpRowHeader();
+  // Gives the model and the shared selection to a view, or takes them away.
+  void Attach(QAbstractItemView* view);
+  void Detach(QAbstractItemView* view);
+  void ReleaseReportRows();
+  void ReleaseItemPlaces();
 
   QAbstractItemModel* FModel = nullptr;
   QItemSelectionModel* FSelection = nullptr;
