@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <numeric>
 
 #include "CardBook.h"
 #include "CodePage.h"
@@ -85,9 +87,8 @@ const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TSt
 }
 
 void TLetterListOrder::LetGoOfTexts() {
-  if (FSortTexts.empty()) return;
-  for (TEntry& entry : FEntries) entry.Text = {};
-  std::vector<std::unique_ptr<char[]>>().swap(FSortTexts);
+  std::vector<TTextSpan>().swap(FTextsInOrder);
+  FSortText.reset();
 }
 
 std::size_t TLetterListOrder::TextBytes() const {
@@ -155,35 +156,40 @@ void TLetterListOrder::Place(const TStringList& cards, int card) {
     const int order = AnsiCompareText(other, *text);
     return order < 0 || (order == 0 && entry.Card < card);
   });
-  FEntries.insert(at, TEntry{{}, card, line.front()});
+  FEntries.insert(at, TEntry{card, line.front()});
 }
 
 void TLetterListOrder::SortAll(const TStringList& cards) {
   // The order of the last sort is of no more use: its memory goes before the sort takes its own.
   std::vector<TEntry>().swap(FEntries);
   // Every entry in book order (its text, its card and the first byte of the card's line), each
-  // thread collecting those of one slice of the book, and their text into a buffer of its own. The
-  // buffer has room for the slice's lines, which its text cannot outgrow; only the pages it fills
-  // are taken.
+  // thread collecting those of one slice of the book, and their text into its part of one buffer.
+  // A part has room for the slice's lines, which its text cannot outgrow; only the pages filled are
+  // taken.
   const auto count = static_cast<std::size_t>(cards.Count());
   constexpr std::size_t kPerThread = 16384;
   const std::size_t threads = std::clamp<std::size_t>(count / kPerThread, 1, UsableProcessors());
   const std::size_t chunk = (count + threads - 1) / threads;
+  const auto lines = cards.begin();
+  const auto line = [&](std::size_t k) { return lines[static_cast<std::ptrdiff_t>(k)]; };
+  std::vector<std::size_t> parts(threads + 1, 0);  // where each thread's part begins
+  InParallel(threads, [&](std::size_t t) {
+    const std::size_t begin = std::min(count, t * chunk);
+    const std::size_t end = std::min(count, (t + 1) * chunk);
+    std::size_t& size = parts[t + 1] = (end - begin) * kEntrySeparator.size();
+    for (std::size_t k = begin; k < end; ++k) size += line(k).size();
+  });
+  std::partial_sum(parts.begin(), parts.end(), parts.begin());
+  auto bookText = std::make_unique_for_overwrite<char[]>(parts.back());
   std::vector<std::string_view> texts(count);
   const auto entryCards = std::make_unique_for_overwrite<int[]>(count);
   const auto initials = std::make_unique_for_overwrite<char[]>(count);
   std::vector<std::size_t> found(threads);
-  std::vector<std::unique_ptr<char[]>> bookTexts(threads);
-  const auto lines = cards.begin();
   constexpr std::size_t kAhead = 8;  // scattered reads are asked for this far ahead
   InParallel(threads, [&](std::size_t t) {
     const std::size_t begin = std::min(count, t * chunk);
     const std::size_t end = std::min(count, (t + 1) * chunk);
-    const auto line = [&](std::size_t k) { return lines[static_cast<std::ptrdiff_t>(k)]; };
-    std::size_t size = 0;
-    for (std::size_t k = begin; k < end; ++k) size += line(k).size();
-    bookTexts[t] = std::make_unique_for_overwrite<char[]>(size + (end - begin) * kEntrySeparator.size());
-    char* out = bookTexts[t].get();
+    char* out = bookText.get() + parts[t];
     std::size_t entry = begin;
     for (std::size_t k = begin; k < end; ++k) {
       if (k + kAhead < end) __builtin_prefetch(line(k + kAhead).data());
@@ -212,11 +218,14 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   }
   texts.resize(total);
 
-  const std::vector<std::size_t> order = CaselessOrder(texts);
+  const std::vector<std::uint32_t> order = CaselessOrder(texts);
   FSortedEntries = total;
   FTextBytes = 0;
   for (std::string_view text : texts) FTextBytes += text.size();
   FEntries.resize(total);
+  // The texts stay for the fills while 32 bits reach each of them.
+  const bool keepTexts = parts.back() <= std::numeric_limits<std::uint32_t>::max();
+  if (keepTexts) FTextsInOrder.resize(total);
   InParallel(threads, [&](std::size_t t) {
     const std::size_t end = std::min(total, (t + 1) * chunk);
     for (std::size_t k = std::min(total, t * chunk); k < end; ++k) {
@@ -227,8 +236,11 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
         __builtin_prefetch(&initials[ahead]);
       }
       const std::size_t entry = order[k];
-      FEntries[k] = {texts[entry], entryCards[entry], initials[entry]};
+      FEntries[k] = {entryCards[entry], initials[entry]};
+      if (keepTexts)
+        FTextsInOrder[k] = {static_cast<std::uint32_t>(texts[entry].data() - bookText.get()),
+                            static_cast<std::uint32_t>(texts[entry].size())};
     }
   });
-  FSortTexts = std::move(bookTexts);
+  if (keepTexts) FSortText = std::move(bookText);
 }

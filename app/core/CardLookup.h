@@ -41,9 +41,8 @@ bool AppendLetterListEntry(std::string_view line, AnsiString& text);
 class TLetterListOrder {
  public:
   struct TEntry {
-    std::string_view Text;  // as LetterListEntry gives it, while the list holds the texts
-    int Card;               // index of the card line
-    char Initial;           // first byte of the card line
+    int Card;      // index of the card line
+    char Initial;  // first byte of the card line
   };
 
   // Valid until the next call.
@@ -53,8 +52,7 @@ class TLetterListOrder {
   void ForEachListed(const TStringList& cards, char letter, Add add);
   // About the size of the text of all entries (at the last full sort, a mean size an entry since).
   [[nodiscard]] std::size_t TextBytes() const;
-  // Lets go of the texts a full sort made, which the fills read until the book changes: the
-  // entries' texts are empty from then on.
+  // Lets go of the texts a full sort made, which the fills read until the book changes.
   void LetGoOfTexts();
 
  private:
@@ -68,16 +66,23 @@ class TLetterListOrder {
   std::vector<TEntry> FEntries;
   std::size_t FTextBytes = 0;  // of the entries at the last full sort
   std::size_t FSortedEntries = 0;
-  std::vector<std::unique_ptr<char[]>> FSortTexts;  // the entries' texts from the last full sort
+  // The texts of the last full sort, FTextsInOrder[k] that of FEntries[k], until LetGoOfTexts.
+  struct TTextSpan {
+    std::uint32_t Offset;
+    std::uint32_t Size;
+  };
+  std::unique_ptr<char[]> FSortText;
+  std::vector<TTextSpan> FTextsInOrder;
 };
 
 template <class Add>
 void TLetterListOrder::ForEachListed(const TStringList& cards, char letter, Add add) {
   const std::vector<TEntry>& entries = Entries(cards);
   const auto listed = [letter](const TEntry& entry) { return letter == '?' || LetterMatches(entry.Initial, letter); };
-  if (!FSortTexts.empty()) {
-    for (const TEntry& entry : entries)
-      if (listed(entry)) add(entry.Text, entry.Card);
+  if (FTextsInOrder.size() == entries.size()) {
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      if (listed(entries[k]))
+        add(std::string_view(FSortText.get() + FTextsInOrder[k].Offset, FTextsInOrder[k].Size), entries[k].Card);
     return;
   }
   // The texts are read from the lines, which are scattered over the book: the views, then the

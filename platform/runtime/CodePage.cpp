@@ -943,39 +943,8 @@ std::uint32_t IndexOf(const PrefixKey& key) {
   return static_cast<std::uint32_t>(key.Rest);
 }
 
-constexpr std::size_t kPrefixRanks = 20;
-
-// The rank at a place of the key's prefix.
-std::uint8_t RankAt(const PrefixKey& key, std::size_t place) {
-  const std::uint64_t word = place < 8 ? key.First : place < 16 ? key.Second : key.Rest;
-  return static_cast<std::uint8_t>(word >> (56 - 8 * (place % 8)));
-}
-
-// Sorts keys that are in list order by their prefixes from the given place on, a rank at a time
-// (each pass keeps the order of keys with equal ranks, so equal prefixes stay in list order);
-// spare is as long as keys.
-void SortByRanks(PrefixKey* keys, std::size_t count, std::size_t place, PrefixKey* spare) {
-  constexpr std::size_t kFew = 32;
-  for (; place < kPrefixRanks; ++place) {
-    if (count <= kFew) {
-      // Insertion keeps equal prefixes in list order.
-      for (std::size_t i = 1; i < count; ++i)
-        for (std::size_t j = i; j > 0 && ByPrefix(keys[j], keys[j - 1]); --j) std::swap(keys[j], keys[j - 1]);
-      return;
-    }
-    if (std::all_of(keys + 1, keys + count, [&](const PrefixKey& key) { return SamePrefix(key, keys[0]); })) return;
-    std::array<std::size_t, 257> starts{};
-    for (std::size_t i = 0; i < count; ++i) ++starts[RankAt(keys[i], place) + 1u];
-    if (std::find(starts.begin(), starts.end(), count) != starts.end()) continue;  // one rank for all
-    for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
-    std::array<std::size_t, 256> next{};
-    std::copy(starts.begin(), starts.end() - 1, next.begin());
-    for (std::size_t i = 0; i < count; ++i) spare[next[RankAt(keys[i], place)]++] = keys[i];
-    std::copy(spare, spare + count, keys);
-    for (std::size_t r = 0; r < 256; ++r)
-      if (starts[r + 1] - starts[r] > 1) SortByRanks(keys + starts[r], starts[r + 1] - starts[r], place + 1, spare);
-    return;
-  }
+std::uint8_t FirstRank(const PrefixKey& key) {
+  return static_cast<std::uint8_t>(key.First >> 56);
 }
 
 // The texts' keys in the order of the byte weights, equal texts in list order. Every thread counts
@@ -1010,24 +979,16 @@ std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const s
       std::uint32_t rest = 0;
       weights.Prefix(texts[i], key.First, key.Second, rest);
       key.Rest = std::uint64_t{rest} << 32 | i;
-      keys[next[t][RankAt(key, 0)]++] = key;
+      keys[next[t][FirstRank(key)]++] = key;
     }
   });
-  // Each thread takes the groups that begin in its share of the keys, with room to move the
-  // largest of them.
+  // Each thread sorts the groups that begin in its share of the keys, in place. A key ends with its
+  // place in the list, so no two are equal and equal prefixes keep list order.
   const auto mine = [&](std::size_t t, std::size_t r) { return starts[r] >= t * chunk && starts[r] < (t + 1) * chunk; };
-  std::vector<std::size_t> spares(threads + 1, 0);
-  for (std::size_t t = 0; t < threads; ++t) {
-    std::size_t largest = 0;
-    for (std::size_t r = 0; r < 256; ++r)
-      if (mine(t, r)) largest = std::max(largest, starts[r + 1] - starts[r]);
-    spares[t + 1] = spares[t] + largest;
-  }
-  const auto spare = std::make_unique_for_overwrite<PrefixKey[]>(spares[threads]);
   InParallel(threads, [&](std::size_t t) {
     for (std::size_t r = 0; r < 256; ++r)
       if (mine(t, r) && starts[r + 1] - starts[r] > 1)
-        SortByRanks(keys.get() + starts[r], starts[r + 1] - starts[r], 1, spare.get() + spares[t]);
+        std::sort(keys.get() + starts[r], keys.get() + starts[r + 1], ByPrefix);
   });
   // Texts that share their first ranks stand together now, in list order: each such run that is
   // not in order by the whole texts is sorted by them, keeping equal texts in list order. Every
@@ -1062,17 +1023,18 @@ std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const s
 
 }  // namespace
 
-std::vector<std::size_t> CaselessOrder(const std::vector<std::string_view>& texts) {
+std::vector<std::uint32_t> CaselessOrder(const std::vector<std::string_view>& texts) {
+  std::vector<std::uint32_t> order;
   if (const ByteWeights* weights = CaselessWeights()) {
     const std::unique_ptr<PrefixKey[]> keys = SortedByWeights(*weights, texts);
-    std::vector<std::size_t> order(texts.size());
+    order.resize(texts.size());
     std::transform(keys.get(), keys.get() + texts.size(), order.begin(), IndexOf);
     return order;
   }
-  std::vector<std::size_t> order(texts.size());
   std::vector<SortKeys> parts;
   std::vector<CollationKey> keys = CaselessKeys(texts, parts);
   SortCollationKeys(keys, parts.size());
+  order.resize(texts.size());
   std::transform(keys.begin(), keys.end(), order.begin(), [](const CollationKey& key) { return key.Index; });
   return order;
 }

@@ -34,7 +34,7 @@ void SetCollationLocale(std::string_view locale);
 [[nodiscard]] int AnsiCompareText(std::string_view a, std::string_view b);
 // The stable order of texts by AnsiCompareText: order[k] is the index of the k-th text. Large
 // lists compute their sort keys on several threads.
-[[nodiscard]] std::vector<std::size_t> CaselessOrder(const std::vector<std::string_view>& texts);
+[[nodiscard]] std::vector<std::uint32_t> CaselessOrder(const std::vector<std::string_view>& texts);
 // The place of each text in that order, texts that compare equal sharing one: ranks[i] for
 // texts[i], from 0 up without gaps.
 [[nodiscard]] std::vector<std::uint32_t> CaselessRanks(const std::vector<std::string_view>& texts);

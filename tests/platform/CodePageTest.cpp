@@ -116,7 +116,7 @@ TEST(CodePageOrder, LongListsSortedInRunsOnThreadsMatchOneStableSort) {
       texts.push_back(std::move(text));
     }
     const std::vector<std::string_view> views(texts.begin(), texts.end());
-    std::vector<std::size_t> expected(count);
+    std::vector<std::uint32_t> expected(count);
     std::iota(expected.begin(), expected.end(), std::size_t{0});
     std::stable_sort(expected.begin(), expected.end(),
                      [&](std::size_t a, std::size_t b) { return AnsiCompareText(views[a], views[b]) < 0; });
@@ -243,7 +243,7 @@ TEST_F(CaselessOrderOfLocales, IsTheCollatorsOrderSignForSign) {
     for (std::size_t i = 0; i < texts.size(); i += 4) list.push_back(texts[i]);
     std::shuffle(list.begin(), list.end(), random);
     const std::vector<std::string_view> views(list.begin(), list.end());
-    std::vector<std::size_t> expected(views.size());
+    std::vector<std::uint32_t> expected(views.size());
     std::iota(expected.begin(), expected.end(), std::size_t{0});
     std::stable_sort(expected.begin(), expected.end(),
                      [&](std::size_t a, std::size_t b) { return icu.Compare(views[a], views[b]) < 0; });

@@ -214,7 +214,7 @@ int TStringList::IndexOf(std::string_view s) const {
 void TStringList::Sort() {
   std::vector<std::string_view> sorted;
   sorted.reserve(Lines.size());
-  for (std::size_t i : CaselessOrder(Lines)) sorted.push_back(Lines[i]);
+  for (const std::uint32_t i : CaselessOrder(Lines)) sorted.push_back(Lines[i]);
   Lines = std::move(sorted);
   Changed();
 }

@@ -256,7 +256,7 @@ class TListBox::TItems final : public QAbstractListModel {
     for (TSpan span : rows) views.push_back(Text(span));
     std::vector<TSpan> sorted;
     sorted.reserve(rows.size());
-    for (std::size_t i : CaselessOrder(views)) sorted.push_back(rows[i]);
+    for (const std::uint32_t i : CaselessOrder(views)) sorted.push_back(rows[i]);
     rows = std::move(sorted);
   }
 
