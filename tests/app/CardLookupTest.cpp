@@ -192,4 +192,34 @@ TEST(LetterList, ALargeBookCollectedInSlicesKeepsTheOrderOfOneSort) {
   EXPECT_EQ(Listed(cards, order.Entries(cards)), FreshOrder(cards));
 }
 
+// What a fill lists: the texts and cards under a letter, in order.
+std::vector<std::pair<AnsiString, int>> Filled(TLetterListOrder& order, const TStringList& cards, char letter) {
+  std::vector<std::pair<AnsiString, int>> filled;
+  order.ForEachListed(cards, letter, [&](std::string_view text, int card) { filled.emplace_back(text, card); });
+  return filled;
+}
+
+TEST(LetterList, AFillListsTheSameWhetherItReadsTheSortsTextsOrTheCardLines) {
+  TStringList cards = Book({Card("smith", "Ann"), Card("Lee", "Bo"), Card("", "Empty"), Card("Smith", "ann"),
+                            Card("\xC9lan", "Cy"), Card("Sax", "")});
+  cards.Add("only\xFF");  // no entry
+  std::vector<std::pair<AnsiString, int>> all;
+  std::vector<std::pair<AnsiString, int>> underS;
+  for (const ListedEntry& entry : FreshOrder(cards)) {
+    all.emplace_back(entry.Text, entry.Card);
+    if (LetterMatches(entry.Initial, 'S')) underS.emplace_back(entry.Text, entry.Card);
+  }
+  TLetterListOrder order;
+  // From the texts the sort made, then from the lines once they are let go, and after a change.
+  EXPECT_EQ(Filled(order, cards, '?'), all);
+  EXPECT_EQ(Filled(order, cards, 'S'), underS);
+  order.LetGoOfTexts();
+  EXPECT_EQ(Filled(order, cards, '?'), all);
+  EXPECT_EQ(Filled(order, cards, 'S'), underS);
+  cards.Put(1, BuildCardLine(Card("Stone", "Di")));
+  all.clear();
+  for (const ListedEntry& entry : FreshOrder(cards)) all.emplace_back(entry.Text, entry.Card);
+  EXPECT_EQ(Filled(order, cards, '?'), all);
+}
+
 }  // namespace
