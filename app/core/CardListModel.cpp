@@ -1,6 +1,7 @@
 #include "CardListModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <system_error>
@@ -91,45 +92,46 @@ void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& jo
   for (std::size_t i = helpers.size() + 1; i < count; ++i) job(i);
 }
 
-// A row's place in an order while it is sorted: a chunk of its key (see Chunk) as two numbers,
-// and what decides between equal keys. Twelve bytes a row.
+// A row's place in an order while it is sorted: a chunk of its key (see Chunk) as four numbers,
+// and what decides between equal keys. Twenty bytes a row.
 struct TSortEntry {
-  std::uint32_t High;
-  std::uint32_t Low;
+  std::array<std::uint32_t, 4> Key;
   std::uint32_t Tie;
 };
 
-constexpr std::size_t kChunkBytes = 7;
-constexpr std::uint64_t kChunkGoesOn = kChunkBytes + 1;
+constexpr std::size_t kChunkBytes = 15;
+constexpr std::size_t kChunkGoesOn = kChunkBytes + 1;
 
-// Seven bytes of a key from offset from, zeros past its end, then how many of its bytes are left
-// there (kChunkGoesOn for more than seven), as one number in byte order: keys compare as their
+// Fifteen bytes of a key from offset from, zeros past its end, then how many of its bytes are left
+// there (kChunkGoesOn for more than fifteen), as four numbers in byte order: keys compare as their
 // chunks do, and equal chunks that go on are decided by the next chunk.
-std::uint64_t Chunk(std::string_view key, std::size_t from) {
-  std::uint64_t value = 0;
-  for (std::size_t i = from; i < from + kChunkBytes; ++i)
-    value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+std::array<std::uint32_t, 4> Chunk(std::string_view key, std::size_t from) {
+  std::array<std::uint32_t, 4> chunk{};
+  for (std::size_t i = 0; i < kChunkBytes; ++i) {
+    const std::uint32_t byte = from + i < key.size() ? static_cast<unsigned char>(key[from + i]) : 0U;
+    chunk[i / 4] = (chunk[i / 4] << 8) | byte;
+  }
   const std::size_t left = key.size() > from ? key.size() - from : 0;
-  return (value << 8) | std::min<std::uint64_t>(left, kChunkGoesOn);
+  chunk[3] = (chunk[3] << 8) | static_cast<std::uint32_t>(std::min(left, kChunkGoesOn));
+  return chunk;
 }
 
-void SetChunk(TSortEntry& entry, std::uint64_t chunk) {
-  entry.High = static_cast<std::uint32_t>(chunk >> 32);
-  entry.Low = static_cast<std::uint32_t>(chunk);
+void SetChunk(TSortEntry& entry, const std::array<std::uint32_t, 4>& chunk) {
+  entry.Key = chunk;
 }
 
 bool SameChunk(const TSortEntry& a, const TSortEntry& b) {
-  return a.High == b.High && a.Low == b.Low;
+  return a.Key == b.Key;
 }
 
 bool ChunkGoesOn(const TSortEntry& entry) {
-  return (entry.Low & 0xFFU) == kChunkGoesOn;
+  return (entry.Key[3] & 0xFFU) == kChunkGoesOn;
 }
 
 struct EntryLess {
   bool operator()(const TSortEntry& a, const TSortEntry& b) const {
-    if (a.High != b.High) return a.High < b.High;
-    if (a.Low != b.Low) return a.Low < b.Low;
+    for (std::size_t i = 0; i < a.Key.size(); ++i)
+      if (a.Key[i] != b.Key[i]) return a.Key[i] < b.Key[i];
     return a.Tie < b.Tie;
   }
 };
