@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <stdexcept>
 
 #include "CardBook.h"
 #include "CodePage.h"
@@ -180,8 +181,11 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
     for (std::size_t k = begin; k < end; ++k) size += line(k).size();
   });
   std::partial_sum(parts.begin(), parts.end(), parts.begin());
+  // The texts are places in the buffer, which 32 bits reach in any book the program can hold.
+  if (parts.back() > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("The letter list cannot hold the names of so large a book.");
   auto bookText = std::make_unique_for_overwrite<char[]>(parts.back());
-  std::vector<std::string_view> texts(count);
+  std::vector<TTextSpan> texts(count);
   const auto entryCards = std::make_unique_for_overwrite<int[]>(count);
   const auto initials = std::make_unique_for_overwrite<char[]>(count);
   std::vector<std::size_t> found(threads);
@@ -199,7 +203,7 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
       out = std::copy(names->first.begin(), names->first.end(), out);
       out = std::copy(kEntrySeparator.begin(), kEntrySeparator.end(), out);
       out = std::copy(names->second.begin(), names->second.end(), out);
-      texts[entry] = std::string_view(text, static_cast<std::size_t>(out - text));
+      texts[entry] = {static_cast<std::uint32_t>(text - bookText.get()), static_cast<std::uint32_t>(out - text)};
       entryCards[entry] = static_cast<int>(k);
       initials[entry] = line(k).front();
       ++entry;
@@ -218,14 +222,12 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   }
   texts.resize(total);
 
-  const std::vector<std::uint32_t> order = CaselessOrder(texts);
+  const std::vector<std::uint32_t> order = CaselessOrder(bookText.get(), texts);
   FSortedEntries = total;
   FTextBytes = 0;
-  for (std::string_view text : texts) FTextBytes += text.size();
+  for (const TTextSpan text : texts) FTextBytes += text.Size;
   FEntries.resize(total);
-  // The texts stay for the fills while 32 bits reach each of them.
-  const bool keepTexts = parts.back() <= std::numeric_limits<std::uint32_t>::max();
-  if (keepTexts) FTextsInOrder.resize(total);
+  FTextsInOrder.resize(total);
   InParallel(threads, [&](std::size_t t) {
     const std::size_t end = std::min(total, (t + 1) * chunk);
     for (std::size_t k = std::min(total, t * chunk); k < end; ++k) {
@@ -237,10 +239,8 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
       }
       const std::size_t entry = order[k];
       FEntries[k] = {entryCards[entry], initials[entry]};
-      if (keepTexts)
-        FTextsInOrder[k] = {static_cast<std::uint32_t>(texts[entry].data() - bookText.get()),
-                            static_cast<std::uint32_t>(texts[entry].size())};
+      FTextsInOrder[k] = texts[entry];
     }
   });
-  if (keepTexts) FSortText = std::move(bookText);
+  FSortText = std::move(bookText);
 }

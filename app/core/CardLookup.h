@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CodePage.h"
 #include "StringList.h"
 #include "SysUtils.h"
 
@@ -67,10 +68,6 @@ class TLetterListOrder {
   std::size_t FTextBytes = 0;  // of the entries at the last full sort
   std::size_t FSortedEntries = 0;
   // The texts of the last full sort, FTextsInOrder[k] that of FEntries[k], until LetGoOfTexts.
-  struct TTextSpan {
-    std::uint32_t Offset;
-    std::uint32_t Size;
-  };
   std::unique_ptr<char[]> FSortText;
   std::vector<TTextSpan> FTextsInOrder;
 };

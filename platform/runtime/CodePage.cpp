@@ -947,11 +947,34 @@ std::uint8_t FirstRank(const PrefixKey& key) {
   return static_cast<std::uint8_t>(key.First >> 56);
 }
 
+// Texts given as spans of one buffer, read as a vector of views is.
+class SpanTexts {
+ public:
+  SpanTexts(const char* base, const std::vector<TTextSpan>& spans) : FBase(base), FSpans(spans) {}
+  [[nodiscard]] std::size_t size() const { return FSpans.size(); }
+  std::string_view operator[](std::size_t i) const { return {FBase + FSpans[i].Offset, FSpans[i].Size}; }
+  // Where the text's place is kept, to be read ahead.
+  [[nodiscard]] const void* PlaceOf(std::size_t i) const { return &FSpans[i]; }
+
+ private:
+  const char* FBase;
+  const std::vector<TTextSpan>& FSpans;
+};
+
+const void* PlaceOf(const std::vector<std::string_view>& texts, std::size_t i) {
+  return &texts[i];
+}
+
+const void* PlaceOf(const SpanTexts& texts, std::size_t i) {
+  return texts.PlaceOf(i);
+}
+
 // The texts' keys in the order of the byte weights, equal texts in list order. Every thread counts
 // the first ranks of one slice of the texts, so that it can then put the key of each text in its
 // place among those of equal first rank; the threads then share the groups of equal first ranks
 // to sort them further.
-std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const std::vector<std::string_view>& texts) {
+template <class Texts>
+std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const Texts& texts) {
   const std::size_t threads = ThreadsFor(texts.size());
   const std::size_t chunk = (texts.size() + threads - 1) / threads;
   const auto slice = [&](std::size_t t) {
@@ -1007,7 +1030,7 @@ std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const s
     std::size_t begin = slices[t];
     bool ordered = true;
     for (std::size_t k = begin + 1; k <= last; ++k) {
-      if (k + 2 * kAhead < last) __builtin_prefetch(&texts[IndexOf(keys[k + 2 * kAhead])]);
+      if (k + 2 * kAhead < last) __builtin_prefetch(PlaceOf(texts, IndexOf(keys[k + 2 * kAhead])));
       if (k + kAhead < last) __builtin_prefetch(texts[IndexOf(keys[k + kAhead])].data());
       if (k < last && SamePrefix(keys[k], keys[begin])) {
         ordered = ordered && !less(keys[k], keys[k - 1]);
@@ -1022,6 +1045,19 @@ std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const s
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> CaselessOrder(const char* base, const std::vector<TTextSpan>& spans) {
+  const SpanTexts texts(base, spans);
+  if (const ByteWeights* weights = CaselessWeights()) {
+    const std::unique_ptr<PrefixKey[]> keys = SortedByWeights(*weights, texts);
+    std::vector<std::uint32_t> order(spans.size());
+    std::transform(keys.get(), keys.get() + spans.size(), order.begin(), IndexOf);
+    return order;
+  }
+  std::vector<std::string_view> views(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) views[i] = texts[i];
+  return CaselessOrder(views);
+}
 
 std::vector<std::uint32_t> CaselessOrder(const std::vector<std::string_view>& texts) {
   std::vector<std::uint32_t> order;

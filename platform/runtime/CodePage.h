@@ -35,6 +35,13 @@ void SetCollationLocale(std::string_view locale);
 // The stable order of texts by AnsiCompareText: order[k] is the index of the k-th text. Large
 // lists compute their sort keys on several threads.
 [[nodiscard]] std::vector<std::uint32_t> CaselessOrder(const std::vector<std::string_view>& texts);
+// A text as a place in a buffer of texts.
+struct TTextSpan {
+  std::uint32_t Offset;
+  std::uint32_t Size;
+};
+// CaselessOrder of the texts base + spans[i], which take less memory than views.
+[[nodiscard]] std::vector<std::uint32_t> CaselessOrder(const char* base, const std::vector<TTextSpan>& spans);
 // The place of each text in that order, texts that compare equal sharing one: ranks[i] for
 // texts[i], from 0 up without gaps.
 [[nodiscard]] std::vector<std::uint32_t> CaselessRanks(const std::vector<std::string_view>& texts);
