@@ -1,8 +1,8 @@
 # Sourced by the reliability scripts with the program as $1: `program` (its real path), a work folder
 # `work` that is removed at exit after every process in `pids` is ended (and a file system mounted
 # on $work/disk is unmounted), copy_program FOLDER, which copies the program's folder there and
-# sets `vab` to the copy of the program; catches_term PID, wait_for_end PID SECONDS and, on an X
-# server, window_named PID NAME SECONDS and press_in WINDOW KEY.
+# sets `vab` to the copy of the program; fail REASON; catches_term PID, wait_for_end PID SECONDS
+# and, on an X server, window_named PID NAME SECONDS and press_in WINDOW KEY.
 program=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
@@ -18,6 +18,11 @@ copy_program() {
   mkdir -p "$1"
   cp -r "$(dirname "$program")"/. "$1/"
   vab="$1/$(basename "$program")"
+}
+# Ends the script as failed, saying why (a script that counts its failures has its own).
+fail() {
+  echo "FAIL: $1" >&2
+  exit 1
 }
 # Whether the process PID catches SIGTERM: from then on a SIGTERM ends it with a save.
 catches_term() {

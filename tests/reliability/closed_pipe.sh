@@ -9,10 +9,6 @@ copy_program "$work/program"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen
 unset XDG_RUNTIME_DIR
 book="$work/program/AddressBook.abk"
-fail() {
-  echo "FAIL: $1" >&2
-  exit 1
-}
 write_kept_book
 cp "$work/book" "$book"
 

@@ -8,10 +8,6 @@ command -v weston >/dev/null || { echo "weston is not installed; skipping"; exit
 source "$(dirname "${BASH_SOURCE[0]}")/ProgramCopy.sh" "$1"
 copy_program "$work/program"
 book="$work/program/AddressBook.abk"
-fail() {
-  echo "FAIL: $1" >&2
-  exit 1
-}
 write_kept_book
 cp "$work/book" "$book"
 mkdir -m 700 "$work/runtime"

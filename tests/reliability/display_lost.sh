@@ -29,10 +29,6 @@ if [ "$mode" = read-only ]; then
   book="$work/disk/AddressBook.abk"
 fi
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-fail() {
-  echo "FAIL: $1" >&2
-  exit 1
-}
 # The X server: the Xvfb that the script running this one started.
 xserver=$(ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1 }')
 [ -n "$xserver" ] || fail "no Xvfb started by the calling script"

@@ -10,10 +10,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/ProgramCopy.sh" "$1"
 copy_program "$work/program"
 export XDG_CONFIG_HOME="$work/config"
 book="$work/program/AddressBook.abk"
-fail() {
-  echo "FAIL: $1" >&2
-  exit 1
-}
 # The id of a window the process shows, once it shows one (at most 20 s).
 window_of() { timeout 20 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n 1; }
 # Waits at most 20 s for the process to end; sets status to its exit status.
