@@ -68,11 +68,6 @@ std::optional<AnsiString> LetterListEntry(std::string_view line) {
   return entry;
 }
 
-std::size_t LetterListEntrySize(std::string_view line) {
-  const auto names = EntryNames(line);
-  return names ? names->first.size() + kEntrySeparator.size() + names->second.size() : 0;
-}
-
 const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TStringList& cards) {
   if (FRevision == cards.Revision()) return FEntries;
   LetGoOfTexts();
@@ -90,11 +85,6 @@ const std::vector<TLetterListOrder::TEntry>& TLetterListOrder::Entries(const TSt
 void TLetterListOrder::LetGoOfTexts() {
   std::vector<TTextSpan>().swap(FTextsInOrder);
   FSortText.reset();
-}
-
-std::size_t TLetterListOrder::TextBytes() const {
-  if (FSortedEntries == 0) return 0;
-  return (FTextBytes + FSortedEntries - 1) / FSortedEntries * FEntries.size();
 }
 
 bool TLetterListOrder::Follow(const TStringList& cards, const std::vector<TStringList::TChange>& changes) {
@@ -173,10 +163,12 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   const std::size_t chunk = (count + threads - 1) / threads;
   const auto lines = cards.begin();
   const auto line = [&](std::size_t k) { return lines[static_cast<std::ptrdiff_t>(k)]; };
+  const auto slice = [&](std::size_t t) {
+    return std::pair(std::min(count, t * chunk), std::min(count, (t + 1) * chunk));
+  };
   std::vector<std::size_t> parts(threads + 1, 0);  // where each thread's part begins
   InParallel(threads, [&](std::size_t t) {
-    const std::size_t begin = std::min(count, t * chunk);
-    const std::size_t end = std::min(count, (t + 1) * chunk);
+    const auto [begin, end] = slice(t);
     std::size_t& size = parts[t + 1] = (end - begin) * kEntrySeparator.size();
     for (std::size_t k = begin; k < end; ++k) size += line(k).size();
   });
@@ -191,8 +183,7 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   std::vector<std::size_t> found(threads);
   constexpr std::size_t kAhead = 8;  // scattered reads are asked for this far ahead
   InParallel(threads, [&](std::size_t t) {
-    const std::size_t begin = std::min(count, t * chunk);
-    const std::size_t end = std::min(count, (t + 1) * chunk);
+    const auto [begin, end] = slice(t);
     char* out = bookText.get() + parts[t];
     std::size_t entry = begin;
     for (std::size_t k = begin; k < end; ++k) {
@@ -223,9 +214,9 @@ void TLetterListOrder::SortAll(const TStringList& cards) {
   texts.resize(total);
 
   const std::vector<std::uint32_t> order = CaselessOrder(bookText.get(), texts);
-  FSortedEntries = total;
-  FTextBytes = 0;
-  for (const TTextSpan text : texts) FTextBytes += text.Size;
+  std::size_t textBytes = 0;
+  for (const TTextSpan text : texts) textBytes += text.Size;
+  FMeanTextBytes = total == 0 ? 0 : (textBytes + total - 1) / total;
   FEntries.resize(total);
   FTextsInOrder.resize(total);
   InParallel(threads, [&](std::size_t t) {

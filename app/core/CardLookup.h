@@ -31,8 +31,6 @@ inline constexpr std::string_view GreekLetterPairs =
 [[nodiscard]] std::optional<AnsiString> LetterListEntry(std::string_view line);
 // LetterListEntry appended to text; false, and text as it was, for a line without an entry.
 bool AppendLetterListEntry(std::string_view line, AnsiString& text);
-// The size of LetterListEntry(line), 0 for a line without an entry.
-[[nodiscard]] std::size_t LetterListEntrySize(std::string_view line);
 
 // The letter list's entries of a book in the order its sorted list shows them (the locale's, case
 // ignored; equal entries in book order), each with its card. The order is worked out again only
@@ -46,13 +44,18 @@ class TLetterListOrder {
     char Initial;  // first byte of the card line
   };
 
+  // Whether the entry is listed under letter ('?' for all).
+  [[nodiscard]] static bool Listed(const TEntry& entry, char letter) {
+    return letter == '?' || LetterMatches(entry.Initial, letter);
+  }
+
   // Valid until the next call.
   [[nodiscard]] const std::vector<TEntry>& Entries(const TStringList& cards);
-  // add(text, card) for each entry of Entries(cards) listed under letter ('?' for all), in order.
+  // add(text, card) for each entry of Entries(cards) listed under letter, in order.
   template <class Add>
   void ForEachListed(const TStringList& cards, char letter, Add add);
-  // About the size of the text of all entries (at the last full sort, a mean size an entry since).
-  [[nodiscard]] std::size_t TextBytes() const;
+  // About the size of the text of so many entries, by the mean size at the last full sort.
+  [[nodiscard]] std::size_t TextBytes(std::size_t entries) const { return FMeanTextBytes * entries; }
   // Lets go of the texts a full sort made, which the fills read until the book changes.
   void LetGoOfTexts();
 
@@ -65,8 +68,7 @@ class TLetterListOrder {
 
   std::optional<std::uint64_t> FRevision;
   std::vector<TEntry> FEntries;
-  std::size_t FTextBytes = 0;  // of the entries at the last full sort
-  std::size_t FSortedEntries = 0;
+  std::size_t FMeanTextBytes = 0;  // an entry's, at the last full sort, rounded up
   // The texts of the last full sort, FTextsInOrder[k] that of FEntries[k], until LetGoOfTexts.
   std::unique_ptr<char[]> FSortText;
   std::vector<TTextSpan> FTextsInOrder;
@@ -75,7 +77,7 @@ class TLetterListOrder {
 template <class Add>
 void TLetterListOrder::ForEachListed(const TStringList& cards, char letter, Add add) {
   const std::vector<TEntry>& entries = Entries(cards);
-  const auto listed = [letter](const TEntry& entry) { return letter == '?' || LetterMatches(entry.Initial, letter); };
+  const auto listed = [letter](const TEntry& entry) { return Listed(entry, letter); };
   if (FTextsInOrder.size() == entries.size()) {
     for (std::size_t k = 0; k < entries.size(); ++k)
       if (listed(entries[k]))

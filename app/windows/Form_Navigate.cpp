@@ -55,11 +55,9 @@ void TFormNavigate::Fill(char letter) {
   const TStringList& cards = Form_Main->Cards;
   const std::vector<TLetterListOrder::TEntry>& entries = FOrder.Entries(cards);
   // The list's room taken at once: growing it item by item would hold its old and new memory.
-  const auto count =
-      static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [letter](const auto& entry) {
-        return letter == '?' || LetterMatches(entry.Initial, letter);
-      }));
-  list->Reserve(count, entries.empty() ? 0 : (FOrder.TextBytes() + entries.size() - 1) / entries.size() * count);
+  const auto count = static_cast<std::size_t>(std::count_if(
+      entries.begin(), entries.end(), [letter](const auto& entry) { return TLetterListOrder::Listed(entry, letter); }));
+  list->Reserve(count, FOrder.TextBytes(count));
   // Each entry keeps the index of its card: equal entries, and entries that begin another
   // card's line, still fetch their own card.
   FOrder.ForEachListed(cards, letter, [list](std::string_view text, int card) { list->AddObject(text, card); });

@@ -348,13 +348,14 @@ std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std
   if (first) {
     // The first line apart, so that the rest goes straight into the list.
     const char* lineEnd = NextLineEnd(begin, end);
-    if (lineEnd == end || *lineEnd == '\0') {
-      std::vector<std::string_view> one;
-      const char* stop = SplitPiece(begin, end, one);
-      if (!one.empty()) *first = one.front();
-      return static_cast<std::size_t>(end - stop);
+    if (lineEnd == end) {
+      *first = text;
+      return 0;
     }
-    *first = std::string_view(begin, static_cast<std::size_t>(lineEnd - begin));
+    // A NUL ends the text, and with it the line it stands in.
+    if (lineEnd > begin || *lineEnd != '\0')
+      *first = std::string_view(begin, static_cast<std::size_t>(lineEnd - begin));
+    if (*lineEnd == '\0') return static_cast<std::size_t>(end - lineEnd);
     begin = PieceBoundary(begin, end);
     return SplitIntoLines(std::string_view(begin, static_cast<std::size_t>(end - begin)));
   }
