@@ -1046,31 +1046,33 @@ std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const T
 
 }  // namespace
 
+namespace {
+
+// The places of the texts in the order of the byte weights.
+template <class Texts>
+std::vector<std::uint32_t> OrderByWeights(const ByteWeights& weights, const Texts& texts) {
+  const std::unique_ptr<PrefixKey[]> keys = SortedByWeights(weights, texts);
+  std::vector<std::uint32_t> order(texts.size());
+  std::transform(keys.get(), keys.get() + texts.size(), order.begin(), IndexOf);
+  return order;
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> CaselessOrder(const char* base, const std::vector<TTextSpan>& spans) {
   const SpanTexts texts(base, spans);
-  if (const ByteWeights* weights = CaselessWeights()) {
-    const std::unique_ptr<PrefixKey[]> keys = SortedByWeights(*weights, texts);
-    std::vector<std::uint32_t> order(spans.size());
-    std::transform(keys.get(), keys.get() + spans.size(), order.begin(), IndexOf);
-    return order;
-  }
+  if (const ByteWeights* weights = CaselessWeights()) return OrderByWeights(*weights, texts);
   std::vector<std::string_view> views(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) views[i] = texts[i];
   return CaselessOrder(views);
 }
 
 std::vector<std::uint32_t> CaselessOrder(const std::vector<std::string_view>& texts) {
-  std::vector<std::uint32_t> order;
-  if (const ByteWeights* weights = CaselessWeights()) {
-    const std::unique_ptr<PrefixKey[]> keys = SortedByWeights(*weights, texts);
-    order.resize(texts.size());
-    std::transform(keys.get(), keys.get() + texts.size(), order.begin(), IndexOf);
-    return order;
-  }
+  if (const ByteWeights* weights = CaselessWeights()) return OrderByWeights(*weights, texts);
   std::vector<SortKeys> parts;
   std::vector<CollationKey> keys = CaselessKeys(texts, parts);
   SortCollationKeys(keys, parts.size());
-  order.resize(texts.size());
+  std::vector<std::uint32_t> order(texts.size());
   std::transform(keys.begin(), keys.end(), order.begin(), [](const CollationKey& key) { return key.Index; });
   return order;
 }
