@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
-#include <system_error>
-#include <thread>
 
 #include "CardBook.h"
 #include "CodePage.h"
@@ -80,18 +77,6 @@ namespace {
 // Large books are read and sorted on several threads, each taking this many rows at least.
 constexpr std::size_t kRowsPerThread = 16384;
 
-// Runs job(0) to job(count - 1), on threads of their own where threads can be had.
-void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& job) {
-  std::vector<std::thread> helpers;
-  try {
-    for (std::size_t i = 1; i < count; ++i) helpers.emplace_back(job, i);
-  } catch (const std::system_error&) {
-  }
-  job(0);
-  for (std::thread& helper : helpers) helper.join();
-  for (std::size_t i = helpers.size() + 1; i < count; ++i) job(i);
-}
-
 // A row's place in an order while it is sorted: a chunk of its key (see Chunk) as four numbers,
 // and what decides between equal keys. Twenty bytes a row.
 struct TSortEntry {
@@ -151,7 +136,7 @@ void SortInPieces(typename std::vector<T>::iterator first, typename std::vector<
   std::vector<std::size_t> bounds;
   for (std::size_t t = 0; t <= pieces; ++t) bounds.push_back(size * t / pieces);
   auto at = [&](std::size_t i) { return first + static_cast<std::ptrdiff_t>(i); };
-  RunInParallel(pieces, [&](std::size_t t) { std::sort(at(bounds[t]), at(bounds[t + 1]), less); });
+  InParallel(pieces, [&](std::size_t t) { std::sort(at(bounds[t]), at(bounds[t + 1]), less); });
   std::vector<T> buffer;
   while (bounds.size() > 2) {
     // Each pair's first piece is moved to the buffer, then merged with the second into place.
@@ -159,7 +144,7 @@ void SortInPieces(typename std::vector<T>::iterator first, typename std::vector<
     std::vector<std::size_t> held{0};
     for (std::size_t k = 0; k < pairs; ++k) held.push_back(held.back() + bounds[2 * k + 1] - bounds[2 * k]);
     buffer.resize(held.back());
-    RunInParallel(pairs, [&](std::size_t k) {
+    InParallel(pairs, [&](std::size_t k) {
       const auto left = buffer.begin() + static_cast<std::ptrdiff_t>(held[k]);
       const auto leftEnd = std::move(at(bounds[2 * k]), at(bounds[2 * k + 1]), left);
       auto right = at(bounds[2 * k + 1]);
@@ -246,10 +231,10 @@ void SortByKeys(std::vector<TSortEntry>& entries, std::size_t from, const CardOf
       PieceBounds(count, [&](std::size_t i) { return startsGroup[i] != kSameGroup; });
   const std::size_t pieces = bounds.size() - 1;
   std::vector<char> marked(pieces, 0);
-  RunInParallel(pieces, [&](std::size_t p) { marked[p] = markGroups(bounds[p], bounds[p + 1]) ? 1 : 0; });
+  InParallel(pieces, [&](std::size_t p) { marked[p] = markGroups(bounds[p], bounds[p + 1]) ? 1 : 0; });
   for (std::size_t at = from + kChunkBytes; std::find(marked.begin(), marked.end(), 1) != marked.end();
        at += kChunkBytes) {
-    RunInParallel(pieces, [&](std::size_t p) {
+    InParallel(pieces, [&](std::size_t p) {
       std::string scratch;
       for (std::size_t card = count * p / pieces; card < count * (p + 1) / pieces; ++card)
         if (entryOf[card] != kNotRead) SetChunk(entries[entryOf[card]], Chunk(keyOf(card, scratch), at));
@@ -257,7 +242,7 @@ void SortByKeys(std::vector<TSortEntry>& entries, std::size_t from, const CardOf
     // Each group read on is sorted by the chunk just read, and its own groups marked for the next
     // round. A group long enough is sorted on several threads of its own; the others share them.
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> longGroups(pieces);
-    RunInParallel(pieces, [&](std::size_t p) {
+    InParallel(pieces, [&](std::size_t p) {
       marked[p] = 0;
       forGroups(bounds[p], bounds[p + 1], [&](std::size_t begin, std::size_t end) {
         if (startsGroup[begin] != kReadOn) return;
@@ -334,7 +319,7 @@ std::vector<std::uint32_t> TCardListModel::SortedCards(int column) const {
   std::string firstScratch;
   const std::string first(count > 0 ? CardText(0, column, firstScratch) : std::string_view());
   std::vector<std::size_t> commons(pieces, first.size());
-  RunInParallel(pieces, [&](std::size_t p) {
+  InParallel(pieces, [&](std::size_t p) {
     std::string scratch;
     std::size_t common = first.size();
     for (std::size_t card = firstOf(p); card < firstOf(p + 1) && common > 0; ++card) {
@@ -349,7 +334,7 @@ std::vector<std::uint32_t> TCardListModel::SortedCards(int column) const {
   const std::size_t common = *std::min_element(commons.begin(), commons.end());
   // Equal names stand in book order; other equal keys in name order, and so in book order too.
   std::vector<TSortEntry> entries(count);
-  RunInParallel(pieces, [&](std::size_t p) {
+  InParallel(pieces, [&](std::size_t p) {
     std::string scratch;
     for (std::size_t card = firstOf(p); card < firstOf(p + 1); ++card) {
       entries[card].Tie = byName ? static_cast<std::uint32_t>(card) : FNameRank[card];

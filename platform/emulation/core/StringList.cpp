@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -13,6 +11,7 @@
 
 #include "CodePage.h"
 #include "Files.h"
+#include "SysUtils.h"
 
 struct TStringList::Arena {
   static constexpr std::size_t kBlockSize = 64 * 1024;
@@ -379,14 +378,7 @@ std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std
     pieces[t].reserve(static_cast<std::size_t>(bounds[t + 1] - bounds[t]) / 128 + 16);
     stops[t] = SplitPiece(bounds[t], bounds[t + 1], pieces[t]);
   };
-  std::vector<std::thread> helpers;
-  try {
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(split, t);
-  } catch (const std::system_error&) {
-  }
-  split(0);
-  for (std::thread& helper : helpers) helper.join();
-  for (std::size_t t = helpers.size() + 1; t < threads; ++t) split(t);
+  InParallel(threads, split);
   // The pieces up to the first that met a NUL.
   std::size_t nulPiece = 0;
   while (nulPiece < threads && stops[nulPiece] == bounds[nulPiece + 1]) ++nulPiece;
