@@ -91,8 +91,7 @@ void TLetterListOrder::ForEachListed(const TStringList& cards, char letter, Add 
   const auto lines = cards.begin();
   AnsiString text;
   for (std::size_t k = 0; k < count; ++k) {
-    if (k + 2 * kAhead < count && listed(entries[k + 2 * kAhead]))
-      __builtin_prefetch(&lines[entries[k + 2 * kAhead].Card]);
+    if (k + 2 * kAhead < count && listed(entries[k + 2 * kAhead])) lines.PrefetchPlace(entries[k + 2 * kAhead].Card);
     if (k + kAhead < count && listed(entries[k + kAhead])) __builtin_prefetch(lines[entries[k + kAhead].Card].data());
     const TEntry& entry = entries[k];
     if (!listed(entry)) continue;

@@ -66,6 +66,30 @@ TEST(StringListEditing, KeepsValuesAcrossCopiesAndEdits) {
   EXPECT_EQ((Lines{cards.begin(), cards.end()}), (Lines{"a", "b", "c"}));
 }
 
+// A line of 64 KiB or more is held apart from the others: edits, copies and sorts move it as any.
+TEST(StringListEditing, LongLinesMoveLikeShortOnes) {
+  const std::string a(70000, 'a'), b(65535, 'b'), c(65534, 'c');  // c is the longest held with the rest
+  TStringList list;
+  list.SetText("z\r\n" + b + "\r\ny\r\n");
+  list.Add(a);
+  list.Insert(0, c);
+  list.Put(3, a + "!");
+  EXPECT_EQ((Lines{list.begin(), list.end()}), (Lines{c, "z", b, a + "!", a}));
+  TStringList copy = list;
+  list.Exchange(1, 2);
+  list.Delete(0);
+  EXPECT_EQ((Lines{list.begin(), list.end()}), (Lines{b, "z", a + "!", a}));
+  list.Sort();
+  EXPECT_EQ((Lines{list.begin(), list.end()}), (Lines{a, a + "!", b, "z"}));
+  list.CustomSort(
+      [](std::string_view x, std::string_view y) { return x.size() < y.size() ? -1 : x.size() > y.size(); });
+  EXPECT_EQ((Lines{list.begin(), list.end()}), (Lines{"z", b, a, a + "!"}));
+  list.Clear();
+  list.Add("short");
+  EXPECT_EQ(list.Get(0), "short");
+  EXPECT_EQ((Lines{copy.begin(), copy.end()}), (Lines{c, "z", b, a + "!", a}));
+}
+
 TEST(StringListEditing, BadIndexRaisesListError) {
   TStringList list;
   list.Add("a");
@@ -336,12 +360,19 @@ TEST(StringListReading, LargeTextsSplitAsASmallOne) {
   };
   std::string nulLate = base;
   nulLate[nulLate.size() - 1000] = '\0';
+  // Long lines in every piece, so that the pieces' lines held apart join in order.
+  std::string longLines = base;
+  for (int k = 7; k >= 1; k -= 2) {
+    const std::size_t at = longLines.find('\n', longLines.size() * static_cast<std::size_t>(k) / 8) + 1;
+    longLines.insert(at, std::string(65535 + static_cast<std::size_t>(k), static_cast<char>('0' + k)) + "\n");
+  }
   std::string nulEarly = base;
   nulEarly[base.size() / 5] = '\0';
   nulEarly[base.size() / 2] = '\0';
   const Case cases[] = {
       {"no NUL", base},
       {"no line end at the end", base + "tail"},
+      {"long lines", longLines},
       {"a NUL near the end", nulLate},
       {"NULs in two pieces", nulEarly},
       {"a NUL first", std::string(1, '\0') + base},

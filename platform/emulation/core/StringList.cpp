@@ -69,22 +69,26 @@ TStringList& TStringList::operator=(const TStringList& other) = default;
 
 TStringList::TStringList(TStringList&& other) noexcept
     : Lines(std::move(other.Lines)),
+      Apart(std::move(other.Apart)),
       Store(std::move(other.Store)),
       FRevision(other.FRevision),
       FJournalStart(other.FJournalStart),
       FJournal(std::move(other.FJournal)) {
   other.Lines.clear();
+  other.Apart.clear();
   other.Changed();
 }
 
 TStringList& TStringList::operator=(TStringList&& other) noexcept {
   if (this == &other) return *this;
   Lines = std::move(other.Lines);
+  Apart = std::move(other.Apart);
   Store = std::move(other.Store);
   FRevision = other.FRevision;
   FJournalStart = other.FJournalStart;
   FJournal = std::move(other.FJournal);
   other.Lines.clear();
+  other.Apart.clear();
   other.Changed();
   return *this;
 }
@@ -132,24 +136,24 @@ std::string_view TStringList::Keep(std::string_view s) {
 
 std::string_view TStringList::Get(int index) const {
   CheckIndex(index);
-  return Lines[static_cast<std::size_t>(index)];
+  return Lines[static_cast<std::size_t>(index)].View(Apart);
 }
 
 void TStringList::Put(int index, std::string_view s) {
   CheckIndex(index);
-  Lines[static_cast<std::size_t>(index)] = Keep(s);
+  Lines[static_cast<std::size_t>(index)] = TLine::Of(Keep(s), Apart);
   Changed({TChange::Put, index});
 }
 
 int TStringList::Add(std::string_view s) {
-  Lines.push_back(Keep(s));
+  Lines.push_back(TLine::Of(Keep(s), Apart));
   Changed({TChange::Insert, Count() - 1});
   return Count() - 1;
 }
 
 void TStringList::Insert(int index, std::string_view s) {
   if (index < 0 || index > Count()) throw EStringListError(Format("List index out of bounds (%d)", index));
-  Lines.insert(Lines.begin() + index, Keep(s));
+  Lines.insert(Lines.begin() + index, TLine::Of(Keep(s), Apart));
   Changed({TChange::Insert, index});
 }
 
@@ -181,7 +185,7 @@ void TStringList::Reorder(const std::vector<std::uint32_t>& order) {
   done.assign(count, false);
   for (std::size_t start = 0; start < count; ++start) {
     if (done[start]) continue;
-    const std::string_view first = Lines[start];
+    const TLine first = Lines[start];
     std::size_t place = start;
     while (order[place] != start) {
       done[place] = true;
@@ -196,6 +200,7 @@ void TStringList::Reorder(const std::vector<std::uint32_t>& order) {
 
 void TStringList::Clear() {
   Lines.clear();
+  Apart.clear();
   Store = std::make_shared<Arena>();
   Changed();
 }
@@ -206,14 +211,14 @@ void TStringList::Reserve(int count) {
 
 int TStringList::IndexOf(std::string_view s) const {
   for (int i = 0; i < Count(); ++i)
-    if (AnsiCompareText(Lines[static_cast<std::size_t>(i)], s) == 0) return i;
+    if (AnsiCompareText(Get(i), s) == 0) return i;
   return -1;
 }
 
 void TStringList::Sort() {
-  std::vector<std::string_view> sorted;
+  std::vector<TLine> sorted;
   sorted.reserve(Lines.size());
-  for (const std::uint32_t i : CaselessOrder(Lines)) sorted.push_back(Lines[i]);
+  for (const std::uint32_t i : CaselessOrder(std::vector<std::string_view>(begin(), end()))) sorted.push_back(Lines[i]);
   Lines = std::move(sorted);
   Changed();
 }
@@ -221,19 +226,19 @@ void TStringList::Sort() {
 void TStringList::CustomSort(const TStringListSortCompare& compare) {
   Changed();  // first: a compare that throws leaves the lines half sorted
   std::stable_sort(Lines.begin(), Lines.end(),
-                   [&](std::string_view a, std::string_view b) { return compare(a, b) < 0; });
+                   [&](TLine a, TLine b) { return compare(a.View(Apart), b.View(Apart)) < 0; });
 }
 
 std::size_t TStringList::TextSize() const {
   std::size_t size = 0;
-  for (std::string_view line : Lines) size += line.size() + 2;
+  for (std::string_view line : *this) size += line.size() + 2;
   return size;
 }
 
 AnsiString TStringList::Text() const {
   AnsiString text;
   text.reserve(TextSize());
-  for (std::string_view line : Lines) {
+  for (std::string_view line : *this) {
     text.append(line);
     text.append("\r\n");
   }
@@ -270,17 +275,18 @@ __attribute__((target("avx2"))) std::uint32_t LineEndBits(const char* p) {
 }
 #endif
 
-// The lines of [p, end) by the reading rule, appended to lines. A NUL ends them: returns where it
+// The lines of [p, end) by the reading rule, each given to add. A NUL ends them: returns where it
 // stands, or end.
-const char* SplitPieceNarrow(const char* p, const char* const end, std::vector<std::string_view>& lines) {
+template <class Add>
+const char* SplitPieceNarrow(const char* p, const char* const end, Add& add) {
   while (p < end) {
     const char* lineEnd = NextLineEnd(p, end);
     if (lineEnd < end && *lineEnd == '\0') {
       // The first NUL ends the text, and with it the line it stands in.
-      if (lineEnd > p) lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
+      if (lineEnd > p) add(std::string_view(p, static_cast<std::size_t>(lineEnd - p)));
       return lineEnd;
     }
-    lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
+    add(std::string_view(p, static_cast<std::size_t>(lineEnd - p)));
     if (lineEnd == end) break;
     p = lineEnd + 1;
     if (*lineEnd == '\r' && p < end && *p == '\n') ++p;
@@ -291,8 +297,8 @@ const char* SplitPieceNarrow(const char* p, const char* const end, std::vector<s
 #if defined(__x86_64__)
 // SplitPieceNarrow, reading each 64 bytes once: every line end among them ends the line begun
 // before it.
-__attribute__((target("avx2"))) const char* SplitPieceWide(const char* p, const char* const end,
-                                                           std::vector<std::string_view>& lines) {
+template <class Add>
+__attribute__((target("avx2"))) const char* SplitPieceWide(const char* p, const char* const end, Add& add) {
   const char* lineStart = p;
   for (; end - p >= 64; p += 64) {
     std::uint64_t bits = LineEndBits(p) | (std::uint64_t{LineEndBits(p + 32)} << 32);
@@ -301,24 +307,25 @@ __attribute__((target("avx2"))) const char* SplitPieceWide(const char* p, const 
       bits &= bits - 1;
       if (at < lineStart) continue;  // the LF of a CR LF
       if (*at == '\0') {
-        if (at > lineStart) lines.emplace_back(lineStart, static_cast<std::size_t>(at - lineStart));
+        if (at > lineStart) add(std::string_view(lineStart, static_cast<std::size_t>(at - lineStart)));
         return at;
       }
-      lines.emplace_back(lineStart, static_cast<std::size_t>(at - lineStart));
+      add(std::string_view(lineStart, static_cast<std::size_t>(at - lineStart)));
       lineStart = at + 1;
       if (*at == '\r' && lineStart < end && *lineStart == '\n') ++lineStart;
     }
   }
-  return SplitPieceNarrow(lineStart, end, lines);
+  return SplitPieceNarrow(lineStart, end, add);
 }
 #endif
 
-const char* SplitPiece(const char* p, const char* const end, std::vector<std::string_view>& lines) {
+template <class Add>
+const char* SplitPiece(const char* p, const char* const end, Add&& add) {
 #if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return SplitPieceWide(p, end, lines);
+  if (wide) return SplitPieceWide(p, end, add);
 #endif
-  return SplitPieceNarrow(p, end, lines);
+  return SplitPieceNarrow(p, end, add);
 }
 
 // Where the line that holds the byte at from ends, past its line end (CR LF counted whole); end
@@ -360,23 +367,27 @@ std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std
   }
   // Room for lines of a typical length up front: growing the array costs more than the scan.
   Lines.reserve(Lines.size() + text.size() / 128 + 16);
+  const auto into = [](std::vector<TLine>& lines, std::vector<std::string_view>& apart) {
+    return [&lines, &apart](std::string_view line) { lines.push_back(TLine::Of(line, apart)); };
+  };
   const std::size_t threads = SplitThreads(text.size());
-  if (threads == 1) return static_cast<std::size_t>(end - SplitPiece(begin, end, Lines));
+  if (threads == 1) return static_cast<std::size_t>(end - SplitPiece(begin, end, into(Lines, Apart)));
   // Every piece begins at the start of a line, so that each line lies in one piece. The first is
   // split straight into the list, the others into arrays of their own that follow it there.
   std::vector<const char*> bounds{begin};
   for (std::size_t t = 1; t < threads; ++t)
     bounds.push_back(std::max(bounds.back(), PieceBoundary(begin + text.size() * t / threads, end)));
   bounds.push_back(end);
-  std::vector<std::vector<std::string_view>> pieces(threads);
+  std::vector<std::vector<TLine>> pieces(threads);
+  std::vector<std::vector<std::string_view>> apartOf(threads);
   std::vector<const char*> stops(threads);
   auto split = [&](std::size_t t) {
     if (t == 0) {
-      stops[t] = SplitPiece(bounds[t], bounds[t + 1], Lines);
+      stops[t] = SplitPiece(bounds[t], bounds[t + 1], into(Lines, Apart));
       return;
     }
     pieces[t].reserve(static_cast<std::size_t>(bounds[t + 1] - bounds[t]) / 128 + 16);
-    stops[t] = SplitPiece(bounds[t], bounds[t + 1], pieces[t]);
+    stops[t] = SplitPiece(bounds[t], bounds[t + 1], into(pieces[t], apartOf[t]));
   };
   InParallel(threads, split);
   // The pieces up to the first that met a NUL.
@@ -386,7 +397,16 @@ std::size_t TStringList::SplitIntoLines(std::string_view text, std::optional<std
   std::size_t count = Lines.size();
   for (std::size_t t = 1; t < used; ++t) count += pieces[t].size();
   Lines.reserve(count);
-  for (std::size_t t = 1; t < used; ++t) Lines.insert(Lines.end(), pieces[t].begin(), pieces[t].end());
+  for (std::size_t t = 1; t < used; ++t) {
+    if (apartOf[t].empty()) {
+      Lines.insert(Lines.end(), pieces[t].begin(), pieces[t].end());
+      continue;
+    }
+    // The piece's lines apart follow those before them.
+    const std::size_t shift = Apart.size();
+    for (const TLine line : pieces[t]) Lines.push_back(line.IsApart() ? line.MovedApart(shift) : line);
+    Apart.insert(Apart.end(), apartOf[t].begin(), apartOf[t].end());
+  }
   return nulPiece == threads ? 0 : static_cast<std::size_t>(end - stops[nulPiece]);
 }
 
@@ -395,6 +415,7 @@ std::size_t TStringList::SetText(std::string_view text) {
   auto store = std::make_shared<Arena>();
   const std::string_view kept = store->Adopt(text);
   Lines.clear();
+  Apart.clear();
   Store = std::move(store);
   Changed();
   return SplitIntoLines(kept);

@@ -1,9 +1,11 @@
 #pragma once
-// TStringList over 8-bit strings. The lines are views into an append-only arena shared by copies
-// of the list, so a loaded file costs one buffer and one array of views, whatever its line count.
+// TStringList over 8-bit strings. The lines lie in an append-only arena shared by copies of the
+// list, each held as one 8-byte word, so a loaded file costs one buffer and 8 bytes a line.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -13,7 +15,43 @@
 #include "SysUtils.h"
 
 class TStringList final {
+  class TLine;
+
  public:
+  // Reads the lines as views, which stay valid while the list or a copy of it holds their arena.
+  class TLineIterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::string_view;
+    using pointer = void;
+
+    TLineIterator() = default;
+    TLineIterator(const TLine* at, const std::vector<std::string_view>* apart) : At(at), Apart(apart) {}
+    [[nodiscard]] std::string_view operator*() const;
+    [[nodiscard]] std::string_view operator[](difference_type k) const { return *(*this + k); }
+    // Asks the processor for the line's place k lines on, ahead of reading it.
+    void PrefetchPlace(difference_type k) const { __builtin_prefetch(At + k); }
+    TLineIterator& operator++() { return ++At, *this; }
+    TLineIterator operator++(int) { return {At++, Apart}; }
+    TLineIterator& operator--() { return --At, *this; }
+    TLineIterator operator--(int) { return {At--, Apart}; }
+    TLineIterator& operator+=(difference_type k) { return At += k, *this; }
+    TLineIterator& operator-=(difference_type k) { return At -= k, *this; }
+    friend TLineIterator operator+(TLineIterator it, difference_type k) { return it += k; }
+    friend TLineIterator operator+(difference_type k, TLineIterator it) { return it += k; }
+    friend TLineIterator operator-(TLineIterator it, difference_type k) { return it -= k; }
+    friend difference_type operator-(const TLineIterator& a, const TLineIterator& b) { return a.At - b.At; }
+    friend bool operator==(const TLineIterator& a, const TLineIterator& b) { return a.At == b.At; }
+    friend auto operator<=>(const TLineIterator& a, const TLineIterator& b) { return a.At <=> b.At; }
+
+   private:
+    const TLine* At = nullptr;
+    const std::vector<std::string_view>* Apart = nullptr;
+  };
+
   using TStringListSortCompare = std::function<int(std::string_view, std::string_view)>;
 
   TStringList();
@@ -81,13 +119,41 @@ class TStringList final {
   // list's copies share them. Lines held in the list's own memory stay.
   void GiveBackFilePages() const;
 
-  [[nodiscard]] auto begin() const { return Lines.cbegin(); }
-  [[nodiscard]] auto end() const { return Lines.cend(); }
+  [[nodiscard]] TLineIterator begin() const { return {Lines.data(), &Apart}; }
+  [[nodiscard]] TLineIterator end() const { return {Lines.data() + Lines.size(), &Apart}; }
   // Bytes of Text() without building it.
   [[nodiscard]] std::size_t TextSize() const;
 
  private:
   struct Arena;
+  // A line in one word: its address in the low 48 bits, its size in the high 16. A line that does
+  // not fit (64 KiB - 1 or longer, or above the 48-bit addresses) stands in Apart, and the word holds
+  // its index there under a size of all ones.
+  class TLine {
+   public:
+    static TLine Of(std::string_view s, std::vector<std::string_view>& apart) {
+      const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(s.data()));
+      if (address < kAddressEnd && s.size() < kApartSize) return TLine(address | std::uint64_t{s.size()} << 48);
+      apart.push_back(s);
+      return TLine(std::uint64_t{apart.size() - 1} | kApartSize << 48);
+    }
+    [[nodiscard]] std::string_view View(const std::vector<std::string_view>& apart) const {
+      const std::uint64_t size = Word >> 48;
+      if (size == kApartSize) return apart[Word & (kAddressEnd - 1)];
+      return {reinterpret_cast<const char*>(static_cast<std::uintptr_t>(Word & (kAddressEnd - 1))),
+              static_cast<std::size_t>(size)};
+    }
+    [[nodiscard]] bool IsApart() const { return Word >> 48 == kApartSize; }
+    // The word of a line apart whose index there moves by shift.
+    [[nodiscard]] TLine MovedApart(std::size_t shift) const { return TLine(Word + shift); }
+
+   private:
+    static constexpr std::uint64_t kAddressEnd = std::uint64_t{1} << 48;
+    static constexpr std::uint64_t kApartSize = 0xFFFF;
+    explicit TLine(std::uint64_t word) : Word(word) {}
+    std::uint64_t Word;
+  };
+
   void CheckIndex(int index) const;
   // Appends the lines of text; with first, the first line goes there instead.
   std::size_t SplitIntoLines(std::string_view text, std::optional<std::string_view>* first = nullptr);
@@ -96,10 +162,15 @@ class TStringList final {
   // Changed() for a change of single lines, which ChangesSince can tell.
   void Changed(TChange change);
 
-  std::vector<std::string_view> Lines;
+  std::vector<TLine> Lines;
+  std::vector<std::string_view> Apart;
   std::shared_ptr<Arena> Store;
   std::uint64_t FRevision;
   // The changes of single lines since revision FJournalStart, each with the revision it made.
   std::uint64_t FJournalStart;
   std::vector<std::pair<std::uint64_t, TChange>> FJournal;
 };
+
+inline std::string_view TStringList::TLineIterator::operator*() const {
+  return At->View(*Apart);
+}
