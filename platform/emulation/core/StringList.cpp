@@ -301,6 +301,9 @@ template <class Add>
 __attribute__((target("avx2"))) const char* SplitPieceWide(const char* p, const char* const end, Add& add) {
   const char* lineStart = p;
   for (; end - p >= 64; p += 64) {
+    // A page ahead: the processor's own prefetch stops at each page's end, where the scan would
+    // wait for memory.
+    __builtin_prefetch(p + 4096);
     std::uint64_t bits = LineEndBits(p) | (std::uint64_t{LineEndBits(p + 32)} << 32);
     while (bits != 0) {
       const char* const at = p + __builtin_ctzll(bits);
