@@ -78,16 +78,19 @@ template <class Add>
 void TLetterListOrder::ForEachListed(const TStringList& cards, char letter, Add add) {
   const std::vector<TEntry>& entries = Entries(cards);
   const auto listed = [letter](const TEntry& entry) { return Listed(entry, letter); };
-  if (FTextsInOrder.size() == entries.size()) {
-    for (std::size_t k = 0; k < entries.size(); ++k)
-      if (listed(entries[k]))
-        add(std::string_view(FSortText.get() + FTextsInOrder[k].Offset, FTextsInOrder[k].Size), entries[k].Card);
-    return;
-  }
-  // The texts are read from the lines, which are scattered over the book: the views, then the
-  // lines they point to, are asked for ahead of their turn.
+  // The texts are scattered over the sort's buffer or the book: they are asked for ahead of
+  // their turn.
   constexpr std::size_t kAhead = 8;
   const std::size_t count = entries.size();
+  if (FTextsInOrder.size() == count) {
+    const auto text = [&](std::size_t k) { return FSortText.get() + FTextsInOrder[k].Offset; };
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count && listed(entries[k + kAhead])) __builtin_prefetch(text(k + kAhead));
+      if (listed(entries[k])) add(std::string_view(text(k), FTextsInOrder[k].Size), entries[k].Card);
+    }
+    return;
+  }
+  // Read from the lines: the lines' places, then the lines they point to.
   const auto lines = cards.begin();
   AnsiString text;
   for (std::size_t k = 0; k < count; ++k) {

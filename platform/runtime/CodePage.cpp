@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -947,6 +948,74 @@ std::uint8_t FirstRank(const PrefixKey& key) {
   return static_cast<std::uint8_t>(key.First >> 56);
 }
 
+// Orders the keys of one first rank, which stand in list order. Names repeat in a book: where the
+// group holds few distinct prefixes, those are sorted once and the keys follow them in list order.
+class GroupSorter {
+ public:
+  void Sort(PrefixKey* first, PrefixKey* last) {
+    const auto size = static_cast<std::size_t>(last - first);
+    const bool few = size >= kFewestSpread && CountDistinct(first, last);
+    if (!few) {
+      std::sort(first, last, [](const PrefixKey& x, const PrefixKey& y) { return ByPrefix(x, y); });
+      return;
+    }
+    // The distinct prefixes in order, and where the keys of each begin.
+    std::vector<std::uint32_t> byPrefix(FDistinct.size());
+    std::iota(byPrefix.begin(), byPrefix.end(), std::uint32_t{0});
+    std::sort(byPrefix.begin(), byPrefix.end(),
+              [&](std::uint32_t x, std::uint32_t y) { return ByPrefix(FDistinct[x], FDistinct[y]); });
+    std::size_t at = 0;
+    for (const std::uint32_t d : byPrefix) at += std::exchange(FCounts[d], static_cast<std::uint32_t>(at));
+    FSpread.resize(size);
+    for (std::size_t i = 0; i < size; ++i) FSpread[FCounts[FIds[i]]++] = first[i];
+    std::copy(FSpread.begin(), FSpread.end(), first);
+  }
+
+ private:
+  static constexpr std::size_t kFewestSpread = 64;
+
+  // Gives each key the number of its prefix among the distinct ones, and counts the keys of each;
+  // false when more than a quarter of the keys are distinct, for which a sort does better.
+  bool CountDistinct(const PrefixKey* first, const PrefixKey* last) {
+    const auto size = static_cast<std::size_t>(last - first);
+    const std::size_t most = size / 4;
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * most) tableSize *= 2;
+    FSlots.assign(tableSize, 0);
+    FDistinct.clear();
+    FCounts.clear();
+    FIds.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      const PrefixKey& key = first[i];
+      const std::uint64_t mixed =
+          (key.First ^ key.Second * 0x9E3779B97F4A7C15u ^ (key.Rest >> 32) * 0xC2B2AE3D27D4EB4Fu) * 0x165667B19E3779F9u;
+      for (std::size_t slot = static_cast<std::size_t>(mixed >> 32) & (tableSize - 1);;
+           slot = (slot + 1) & (tableSize - 1)) {
+        const std::uint32_t held = FSlots[slot];
+        if (held == 0) {
+          if (FDistinct.size() == most) return false;
+          FDistinct.push_back(key);
+          FCounts.push_back(0);
+          FSlots[slot] = static_cast<std::uint32_t>(FDistinct.size());
+        } else if (!SamePrefix(FDistinct[held - 1], key)) {
+          continue;
+        }
+        const std::uint32_t id = FSlots[slot] - 1;
+        ++FCounts[id];
+        FIds[i] = id;
+        break;
+      }
+    }
+    return true;
+  }
+
+  std::vector<std::uint32_t> FSlots;  // a distinct prefix's number + 1, or 0
+  std::vector<PrefixKey> FDistinct;
+  std::vector<std::uint32_t> FCounts;
+  std::vector<std::uint32_t> FIds;
+  std::vector<PrefixKey> FSpread;
+};
+
 // Texts given as spans of one buffer, read as a vector of views is.
 class SpanTexts {
  public:
@@ -1009,9 +1078,9 @@ std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const T
   // place in the list, so no two are equal and equal prefixes keep list order.
   const auto mine = [&](std::size_t t, std::size_t r) { return starts[r] >= t * chunk && starts[r] < (t + 1) * chunk; };
   InParallel(threads, [&](std::size_t t) {
+    GroupSorter sorter;
     for (std::size_t r = 0; r < 256; ++r)
-      if (mine(t, r) && starts[r + 1] - starts[r] > 1)
-        std::sort(keys.get() + starts[r], keys.get() + starts[r + 1], ByPrefix);
+      if (mine(t, r) && starts[r + 1] - starts[r] > 1) sorter.Sort(keys.get() + starts[r], keys.get() + starts[r + 1]);
   });
   // Texts that share their first ranks stand together now, in list order: each such run that is
   // not in order by the whole texts is sorted by them, keeping equal texts in list order. Every
@@ -1033,7 +1102,8 @@ std::unique_ptr<PrefixKey[]> SortedByWeights(const ByteWeights& weights, const T
       if (k + 2 * kAhead < last) __builtin_prefetch(PlaceOf(texts, IndexOf(keys[k + 2 * kAhead])));
       if (k + kAhead < last) __builtin_prefetch(texts[IndexOf(keys[k + kAhead])].data());
       if (k < last && SamePrefix(keys[k], keys[begin])) {
-        ordered = ordered && !less(keys[k], keys[k - 1]);
+        // Equal names are common, and in order as they stand.
+        ordered = ordered && (texts[IndexOf(keys[k])] == texts[IndexOf(keys[k - 1])] || !less(keys[k], keys[k - 1]));
         continue;
       }
       if (!ordered) std::stable_sort(keys.get() + begin, keys.get() + k, less);
