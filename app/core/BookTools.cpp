@@ -19,44 +19,8 @@ struct TRun {
   std::size_t End;
 };
 
-// The distinct values of one field, numbered as they are met (open addressing over their hashes).
-class TDistinctValues {
- public:
-  explicit TDistinctValues(std::size_t expected) {
-    std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
-    Slots.assign(size, kEmpty);
-    Mask = size - 1;
-  }
-  std::uint32_t Number(std::string_view value) {
-    if (Values.size() * 2 >= Slots.size()) Grow();
-    std::size_t slot = std::hash<std::string_view>()(value) & Mask;
-    while (Slots[slot] != kEmpty) {
-      if (Values[Slots[slot]] == value) return Slots[slot];
-      slot = (slot + 1) & Mask;
-    }
-    Slots[slot] = static_cast<std::uint32_t>(Values.size());
-    Values.push_back(value);
-    return Slots[slot];
-  }
-  std::vector<std::string_view> Values;
-
- private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-  void Grow() {
-    std::vector<std::uint32_t> grown(Slots.size() * 2, kEmpty);
-    const std::size_t mask = grown.size() - 1;
-    for (std::uint32_t number = 0; number < Values.size(); ++number) {
-      std::size_t slot = std::hash<std::string_view>()(Values[number]) & mask;
-      while (grown[slot] != kEmpty) slot = (slot + 1) & mask;
-      grown[slot] = number;
-    }
-    Slots = std::move(grown);
-    Mask = mask;
-  }
-  std::vector<std::uint32_t> Slots;
-  std::size_t Mask = 0;
-};
+// The distinct values of one field, numbered as they are met.
+using TDistinctValues = TDistinctNumbers<std::string_view, std::hash<std::string_view>, std::equal_to<>>;
 
 }  // namespace
 

@@ -974,42 +974,36 @@ class GroupSorter {
  private:
   static constexpr std::size_t kFewestSpread = 64;
 
+  struct PrefixHash {
+    std::size_t operator()(const PrefixKey& key) const {
+      const std::uint64_t mixed =
+          (key.First ^ key.Second * 0x9E3779B97F4A7C15u ^ (key.Rest >> 32) * 0xC2B2AE3D27D4EB4Fu) * 0x165667B19E3779F9u;
+      return static_cast<std::size_t>(mixed >> 32);
+    }
+  };
+  struct PrefixSame {
+    bool operator()(const PrefixKey& x, const PrefixKey& y) const { return SamePrefix(x, y); }
+  };
+
   // Gives each key the number of its prefix among the distinct ones, and counts the keys of each;
   // false when more than a quarter of the keys are distinct, for which a sort does better.
   bool CountDistinct(const PrefixKey* first, const PrefixKey* last) {
     const auto size = static_cast<std::size_t>(last - first);
     const std::size_t most = size / 4;
-    std::size_t tableSize = 16;
-    while (tableSize < 2 * most) tableSize *= 2;
-    FSlots.assign(tableSize, 0);
-    FDistinct.clear();
+    TDistinctNumbers<PrefixKey, PrefixHash, PrefixSame> distinct(most);
     FCounts.clear();
     FIds.resize(size);
     for (std::size_t i = 0; i < size; ++i) {
-      const PrefixKey& key = first[i];
-      const std::uint64_t mixed =
-          (key.First ^ key.Second * 0x9E3779B97F4A7C15u ^ (key.Rest >> 32) * 0xC2B2AE3D27D4EB4Fu) * 0x165667B19E3779F9u;
-      for (std::size_t slot = static_cast<std::size_t>(mixed >> 32) & (tableSize - 1);;
-           slot = (slot + 1) & (tableSize - 1)) {
-        const std::uint32_t held = FSlots[slot];
-        if (held == 0) {
-          if (FDistinct.size() == most) return false;
-          FDistinct.push_back(key);
-          FCounts.push_back(0);
-          FSlots[slot] = static_cast<std::uint32_t>(FDistinct.size());
-        } else if (!SamePrefix(FDistinct[held - 1], key)) {
-          continue;
-        }
-        const std::uint32_t id = FSlots[slot] - 1;
-        ++FCounts[id];
-        FIds[i] = id;
-        break;
-      }
+      const std::uint32_t id = distinct.Number(first[i]);
+      if (distinct.Values.size() > most) return false;
+      if (id == FCounts.size()) FCounts.push_back(0);
+      ++FCounts[id];
+      FIds[i] = id;
     }
+    FDistinct = std::move(distinct.Values);
     return true;
   }
 
-  std::vector<std::uint32_t> FSlots;  // a distinct prefix's number + 1, or 0
   std::vector<PrefixKey> FDistinct;
   std::vector<std::uint32_t> FCounts;
   std::vector<std::uint32_t> FIds;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using AnsiString = std::string;  // 8-bit text in the ANSI code page
 using HWND = void*;              // an opaque window handle; 0 is "no window"
@@ -69,3 +70,45 @@ class ERegistryException : public Exception {
 void InParallel(std::size_t count, const std::function<void(std::size_t)>& job);
 // Hands the heap's free pages back to the system, after a window has dropped large data.
 void ReturnFreedMemory();
+
+// Numbers the distinct values met, from 0 in the order they are met (open addressing over their
+// hashes). Same tells two values that count as one.
+template <class T, class Hash, class Same>
+class TDistinctNumbers {
+ public:
+  explicit TDistinctNumbers(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    Slots.assign(size, kEmpty);
+    Mask = size - 1;
+  }
+  std::uint32_t Number(const T& value) {
+    if (Values.size() * 2 >= Slots.size()) Grow();
+    std::size_t slot = Hash()(value) & Mask;
+    while (Slots[slot] != kEmpty) {
+      if (Same()(Values[Slots[slot]], value)) return Slots[slot];
+      slot = (slot + 1) & Mask;
+    }
+    Slots[slot] = static_cast<std::uint32_t>(Values.size());
+    Values.push_back(value);
+    return Slots[slot];
+  }
+  // The first value of each number.
+  std::vector<T> Values;
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  void Grow() {
+    std::vector<std::uint32_t> grown(Slots.size() * 2, kEmpty);
+    const std::size_t mask = grown.size() - 1;
+    for (std::uint32_t number = 0; number < Values.size(); ++number) {
+      std::size_t slot = Hash()(Values[number]) & mask;
+      while (grown[slot] != kEmpty) slot = (slot + 1) & mask;
+      grown[slot] = number;
+    }
+    Slots = std::move(grown);
+    Mask = mask;
+  }
+  std::vector<std::uint32_t> Slots;
+  std::size_t Mask = 0;
+};
